@@ -1,0 +1,3 @@
+#include "platform/imaging/image_reader.h"
+
+TImageReader::~TImageReader() = default;

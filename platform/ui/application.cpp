@@ -1,0 +1,84 @@
+#include "platform/ui/application.h"
+
+#include "platform/runtime/exception.h"
+#include "platform/ui/error_dialog.h"
+#include "platform/ui/event_guard.h"
+#include "platform/ui/icon_file.h"
+#include "platform/ui/resources.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+TApplication Application;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  // The forms go first, while the toolkit still knows their windows.
+  DestroyComponents();
+}
+
+void TApplication::Initialize() {
+  if (FInitialized) return;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    throw Exception("Cannot open the display \"" + std::string(g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "") + "\"");
+  }
+  FInitialized = true;
+  std::optional<std::string> icon = FindProgramResource("MAINICON");
+  if (!icon) return;
+  std::vector<TGObjectRef<GdkPixbuf>> images = ReadIconImages(*icon);
+  GList* list = nullptr;
+  for (const TGObjectRef<GdkPixbuf>& image : images) list = g_list_append(list, image.Get());
+  gtk_window_set_default_icon_list(list);  // takes references of its own
+  g_list_free(list);
+}
+
+void TApplication::LoadForm(TForm& form, const TFormClassInfo& classInfo) {
+  if (FMainForm == nullptr) FMainForm = &form;
+  form.LoadFromDescription(classInfo);
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+  if (form == FMainForm) FMainForm = nullptr;
+}
+
+void TApplication::Run() {
+  if (FMainForm == nullptr) return;
+  if (!FMainForm->Visible()) FMainForm->Show();
+  while (!FTerminated) gtk_main_iteration_do(TRUE);
+}
+
+void TApplication::ProcessMessages() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  g_main_context_wakeup(nullptr);
+}
+
+void TApplication::HandleException(const std::exception* error) noexcept {
+  try {
+    if (FOnException) {
+      FOnException(this, error);
+    } else {
+      ShowException(error);
+    }
+  } catch (const std::exception& secondError) {
+    std::fprintf(stderr, "Error while reporting an error: %s\n", secondError.what());
+  } catch (...) {
+    std::fprintf(stderr, "Error while reporting an error\n");
+  }
+}
+
+void TApplication::ShowException(const std::exception* error) {
+  std::string message = MessageWithFullStop(error != nullptr ? error->what() : "Unknown error");
+  if (!FInitialized) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return;
+  }
+  if (RunErrorDialog(message) == TErrorChoice::Quit) Terminate();
+}
+
+void HandleEventException(const std::exception* error) noexcept { Application.HandleException(error); }

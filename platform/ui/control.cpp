@@ -1,0 +1,124 @@
+#include "platform/ui/control.h"
+
+#include "platform/ui/form.h"
+#include "platform/ui/property_reader.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+  if (FParent != nullptr) FParent->RemoveControl(this);
+  DestroyWidget();
+}
+
+GtkWidget* TControl::Widget() {
+  if (FWidget == nullptr) {
+    FWidget = CreateWidget();
+    g_object_ref_sink(FWidget);
+    if (!Name().empty()) gtk_widget_set_name(FWidget, Name().c_str());
+    gtk_widget_set_size_request(FWidget, FWidth, FHeight);
+    gtk_widget_set_sensitive(FWidget, FEnabled);
+    if (FVisible) {
+      gtk_widget_show(FWidget);
+    } else {
+      gtk_widget_hide(FWidget);
+    }
+  }
+  return FWidget;
+}
+
+void TControl::DestroyWidget() {
+  if (FWidget == nullptr) return;
+  for (auto& [instance, id] : FSignals) g_signal_handler_disconnect(instance, id);
+  FSignals.clear();
+  GtkWidget* widget = FWidget;
+  FWidget = nullptr;
+  gtk_widget_destroy(widget);  // takes it out of its container
+  g_object_unref(widget);
+}
+
+void TControl::RecreateWidget() {
+  if (FWidget == nullptr) return;
+  TForm* parent = FParent;
+  if (parent != nullptr) parent->RemoveControl(this);
+  FParent = nullptr;
+  DestroyWidget();
+  if (parent != nullptr) SetParent(parent);
+}
+
+void TControl::ConnectSignal(gpointer instance, const char* signal, GCallback callback) {
+  FSignals.emplace_back(instance, g_signal_connect(instance, signal, callback, this));
+}
+
+void TControl::SetParent(TForm* parent) {
+  if (parent == FParent) return;
+  if (FParent != nullptr) {
+    FParent->RemoveControl(this);
+    if (FWidget != nullptr && gtk_widget_get_parent(FWidget) != nullptr) {
+      gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(FWidget)), FWidget);
+    }
+  }
+  FParent = parent;
+  if (FParent != nullptr) {
+    gtk_fixed_put(GTK_FIXED(FParent->ClientArea()), Widget(), FLeft, FTop);
+    FParent->InsertControl(this);
+  }
+}
+
+void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  bool moved = left != FLeft || top != FTop;
+  bool sized = width != FWidth || height != FHeight;
+  FLeft = left;
+  FTop = top;
+  FWidth = width;
+  FHeight = height;
+  if (FWidget == nullptr) return;
+  if (sized) gtk_widget_set_size_request(FWidget, FWidth, FHeight);
+  if (moved && FParent != nullptr) gtk_fixed_move(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
+}
+
+void TControl::SetVisible(bool visible) {
+  FVisible = visible;
+  if (FWidget == nullptr) return;
+  if (visible) {
+    gtk_widget_show(FWidget);
+  } else {
+    gtk_widget_hide(FWidget);
+  }
+}
+
+void TControl::SetEnabled(bool enabled) {
+  FEnabled = enabled;
+  if (FWidget != nullptr) gtk_widget_set_sensitive(FWidget, enabled);
+}
+
+void TControl::SetTabOrder(int tabOrder) {
+  FTabOrder = tabOrder;
+  if (FParent != nullptr) FParent->UpdateFocusChain();
+}
+
+bool TControl::ReadProperty(const TPropertyReader& reader) {
+  if (reader.Is("Left")) {
+    SetLeft(reader.ScaledInteger());
+  } else if (reader.Is("Top")) {
+    SetTop(reader.ScaledInteger());
+  } else if (reader.Is("Width")) {
+    SetWidth(reader.ScaledInteger());
+  } else if (reader.Is("Height")) {
+    SetHeight(reader.ScaledInteger());
+  } else if (reader.Is("Visible")) {
+    SetVisible(reader.Boolean());
+  } else if (reader.Is("Enabled")) {
+    SetEnabled(reader.Boolean());
+  } else if (reader.Is("TabOrder")) {
+    SetTabOrder(reader.Integer());
+  } else {
+    return TComponent::ReadProperty(reader);
+  }
+  return true;
+}

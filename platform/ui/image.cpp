@@ -1,0 +1,251 @@
+#include "platform/ui/image.h"
+
+#include "platform/ui/event_guard.h"
+#include "platform/ui/property_reader.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+
+namespace {
+
+TShiftState ShiftStateOf(guint state) {
+  TShiftState shift = 0;
+  if (state & GDK_SHIFT_MASK) shift |= ssShift;
+  if (state & GDK_CONTROL_MASK) shift |= ssCtrl;
+  if (state & GDK_MOD1_MASK) shift |= ssAlt;
+  if (state & GDK_BUTTON1_MASK) shift |= ssLeft;
+  if (state & GDK_BUTTON2_MASK) shift |= ssMiddle;
+  if (state & GDK_BUTTON3_MASK) shift |= ssRight;
+  return shift;
+}
+
+TShiftState ShiftStateOfButton(guint button) {
+  switch (button) {
+    case 1: return ssLeft;
+    case 2: return ssMiddle;
+    case 3: return ssRight;
+    default: return 0;
+  }
+}
+
+TMouseButton MouseButtonOf(guint button) {
+  switch (button) {
+    case 2: return TMouseButton::mbMiddle;
+    case 3: return TMouseButton::mbRight;
+    case 8: return TMouseButton::mbExtra1;
+    case 9: return TMouseButton::mbExtra2;
+    default: return TMouseButton::mbLeft;
+  }
+}
+
+// A pointer coordinate in whole pixels of the control.
+int32_t PixelOf(gdouble coordinate) { return static_cast<int32_t>(std::floor(coordinate)); }
+
+}  // namespace
+
+TImage::TImage(TComponent* owner) : TControl(owner) {
+  SetTabOrder(-1);
+  FPicture.SetOnChange([this] { PictureChanged(); });
+}
+
+GtkWidget* TImage::CreateWidget() {
+  GtkWidget* area = gtk_drawing_area_new();
+  // Each frame is drawn once, straight to the window: the picture covers what it
+  // covers and the rest is cleared to the background, so nothing flickers.
+  gtk_widget_set_double_buffered(area, FALSE);
+  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                  GDK_SCROLL_MASK | GDK_EXPOSURE_MASK);
+  ConnectSignal(area, "expose-event", G_CALLBACK(OnExpose));
+  ConnectSignal(area, "realize", G_CALLBACK(OnRealize));
+  ConnectSignal(area, "size-allocate", G_CALLBACK(OnSizeAllocate));
+  ConnectSignal(area, "button-press-event", G_CALLBACK(OnButtonPress));
+  ConnectSignal(area, "button-release-event", G_CALLBACK(OnButtonRelease));
+  ConnectSignal(area, "motion-notify-event", G_CALLBACK(OnMotion));
+  ConnectSignal(area, "scroll-event", G_CALLBACK(OnScroll));
+  return area;
+}
+
+void TImage::SetTransparent(bool transparent) {
+  if (transparent == FTransparent) return;
+  FTransparent = transparent;
+  UpdateShape();
+  if (GtkWidget* widget = ExistingWidget()) gtk_widget_queue_draw(widget);
+}
+
+void TImage::PictureChanged() {
+  GtkWidget* widget = ExistingWidget();
+  if (widget == nullptr) return;
+  if (FTransparent) UpdateShape();
+  gtk_widget_queue_draw(widget);
+}
+
+void TImage::UpdateShape() {
+  GtkWidget* widget = ExistingWidget();
+  if (widget == nullptr || !gtk_widget_get_realized(widget)) return;
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!FTransparent) {
+    gdk_window_shape_combine_mask(window, nullptr, 0, 0);
+    return;
+  }
+  const TBitmap& bitmap = FPicture.Bitmap();
+  const int maskWidth = std::max(Width(), 1);
+  const int maskHeight = std::max(Height(), 1);
+  GdkPixmap* mask = gdk_pixmap_new(window, maskWidth, maskHeight, 1);
+  GdkGC* gc = gdk_gc_new(mask);
+  GdkColor clear{};
+  clear.pixel = 0;
+  gdk_gc_set_foreground(gc, &clear);
+  gdk_draw_rectangle(mask, gc, TRUE, 0, 0, maskWidth, maskHeight);
+  GdkColor opaque{};
+  opaque.pixel = 1;
+  gdk_gc_set_foreground(gc, &opaque);
+  const int width = std::min(bitmap.Width(), maskWidth);
+  const int height = std::min(bitmap.Height(), maskHeight);
+  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
+    if (width > 0 && height > 0) gdk_draw_rectangle(mask, gc, TRUE, 0, 0, width, height);
+  } else {
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = bitmap.ScanLine(y);
+      int x = 0;
+      while (x < width) {
+        while (x < width && row[x * 4 + 3] < 128) ++x;
+        int runStart = x;
+        while (x < width && row[x * 4 + 3] >= 128) ++x;
+        if (x > runStart) gdk_draw_rectangle(mask, gc, TRUE, runStart, y, x - runStart, 1);
+      }
+    }
+  }
+  gdk_window_shape_combine_mask(window, mask, 0, 0);
+  g_object_unref(gc);
+  g_object_unref(mask);
+}
+
+void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
+  const auto* expose = static_cast<const GdkEventExpose*>(exposeEvent);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  const TBitmap& bitmap = FPicture.Bitmap();
+
+  GdkRectangle pictureArea{0, 0, bitmap.Width(), bitmap.Height()};
+  GdkRectangle drawn;
+  if (bitmap.Width() > 0 && bitmap.Height() > 0 && gdk_rectangle_intersect(&expose->area, &pictureArea, &drawn)) {
+    if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
+      const guchar* first = bitmap.ScanLine(drawn.y) + static_cast<size_t>(drawn.x) * 3;
+      gdk_draw_rgb_image(window, gtk_widget_get_style(widget)->fg_gc[GTK_STATE_NORMAL], drawn.x, drawn.y,
+                         drawn.width, drawn.height, GDK_RGB_DITHER_NONE, first, static_cast<gint>(bitmap.RowStride()));
+    } else {
+      // gdk-pixbuf only reads these pixels while drawing; the data stays the bitmap's.
+      auto* first = const_cast<guchar*>(bitmap.ScanLine(drawn.y) + static_cast<size_t>(drawn.x) * 4);
+      GdkPixbuf* view = gdk_pixbuf_new_from_data(first, GDK_COLORSPACE_RGB, TRUE, 8, drawn.width, drawn.height,
+                                                 static_cast<int>(bitmap.RowStride()), nullptr, nullptr);
+      if (!FTransparent) gdk_window_clear_area(window, drawn.x, drawn.y, drawn.width, drawn.height);
+      gdk_draw_pixbuf(window, nullptr, view, 0, 0, drawn.x, drawn.y, drawn.width, drawn.height, GDK_RGB_DITHER_NONE,
+                      0, 0);
+      g_object_unref(view);
+    }
+  }
+
+  // What the picture does not cover shows the background.
+  GdkRegion* rest = gdk_region_copy(expose->region);
+  if (bitmap.Width() > 0 && bitmap.Height() > 0) {
+    GdkRegion* picture = gdk_region_rectangle(&pictureArea);
+    gdk_region_subtract(rest, picture);
+    gdk_region_destroy(picture);
+  }
+  GdkRectangle* rectangles = nullptr;
+  gint count = 0;
+  gdk_region_get_rectangles(rest, &rectangles, &count);
+  for (gint i = 0; i < count; ++i) {
+    gdk_window_clear_area(window, rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+  }
+  g_free(rectangles);
+  gdk_region_destroy(rest);
+}
+
+int TImage::OnExpose(GtkWidget* widget, void* event, gpointer self) {
+  RunGuarded([&] { static_cast<TImage*>(self)->Draw(widget, event); });
+  return TRUE;
+}
+
+void TImage::OnRealize(GtkWidget* widget, gpointer self) {
+  auto* image = static_cast<TImage*>(self);
+  image->UpdateShape();
+  if (image->FTransparent) gdk_window_raise(gtk_widget_get_window(widget));
+}
+
+void TImage::OnSizeAllocate(GtkWidget*, void*, gpointer self) {
+  auto* image = static_cast<TImage*>(self);
+  if (image->FTransparent) image->UpdateShape();
+}
+
+int TImage::OnButtonPress(GtkWidget*, void* event, gpointer self) {
+  const auto* button = static_cast<const GdkEventButton*>(event);
+  // A double or triple click also arrives as single presses; those are reported.
+  if (button->type != GDK_BUTTON_PRESS) return TRUE;
+  auto* image = static_cast<TImage*>(self);
+  RunGuarded([&] {
+    if (image->FOnMouseDown) {
+      image->FOnMouseDown(image, MouseButtonOf(button->button),
+                          ShiftStateOf(button->state) | ShiftStateOfButton(button->button), PixelOf(button->x),
+                          PixelOf(button->y));
+    }
+  });
+  return TRUE;
+}
+
+int TImage::OnButtonRelease(GtkWidget*, void* event, gpointer self) {
+  const auto* button = static_cast<const GdkEventButton*>(event);
+  auto* image = static_cast<TImage*>(self);
+  RunGuarded([&] {
+    if (image->FOnMouseUp) {
+      image->FOnMouseUp(image, MouseButtonOf(button->button), ShiftStateOf(button->state), PixelOf(button->x),
+                        PixelOf(button->y));
+    }
+  });
+  return TRUE;
+}
+
+int TImage::OnMotion(GtkWidget*, void* event, gpointer self) {
+  const auto* motion = static_cast<const GdkEventMotion*>(event);
+  auto* image = static_cast<TImage*>(self);
+  RunGuarded([&] {
+    if (image->FOnMouseMove) {
+      image->FOnMouseMove(image, ShiftStateOf(motion->state), PixelOf(motion->x), PixelOf(motion->y));
+    }
+  });
+  return TRUE;
+}
+
+int TImage::OnScroll(GtkWidget*, void* event, gpointer self) {
+  const auto* scroll = static_cast<const GdkEventScroll*>(event);
+  int32_t delta = 0;
+  if (scroll->direction == GDK_SCROLL_UP) delta = 120;
+  if (scroll->direction == GDK_SCROLL_DOWN) delta = -120;
+  if (delta == 0) return FALSE;
+  auto* image = static_cast<TImage*>(self);
+  RunGuarded([&] {
+    bool handled = false;
+    if (image->FOnMouseWheel) {
+      image->FOnMouseWheel(image, ShiftStateOf(scroll->state), delta, TPoint{PixelOf(scroll->x), PixelOf(scroll->y)},
+                           handled);
+    }
+  });
+  return TRUE;
+}
+
+bool TImage::ReadProperty(const TPropertyReader& reader) {
+  if (reader.Is("Transparent")) {
+    SetTransparent(reader.Boolean());
+  } else if (reader.Is("OnMouseDown")) {
+    SetOnMouseDown(reader.Handler<TMouseEvent>());
+  } else if (reader.Is("OnMouseMove")) {
+    SetOnMouseMove(reader.Handler<TMouseMoveEvent>());
+  } else if (reader.Is("OnMouseUp")) {
+    SetOnMouseUp(reader.Handler<TMouseEvent>());
+  } else if (reader.Is("OnMouseWheel")) {
+    SetOnMouseWheel(reader.Handler<TMouseWheelEvent>());
+  } else {
+    return TControl::ReadProperty(reader);
+  }
+  return true;
+}

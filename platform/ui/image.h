@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ui/control.h"
+#include "platform/ui/graphics.h"
+
+// An image control: shows its picture at the picture's own size from the control's
+// top-left corner, cut off at the control's bounds; the rest shows the window's
+// background. It has a window of its own, so it is drawn above the form's plain
+// controls, and it reports mouse presses, moves, releases and wheel turns.
+class TImage : public TControl {
+public:
+  explicit TImage(TComponent* owner);
+
+  // The picture; every change to it is shown at the next redraw, which it queues.
+  TPicture& Picture() { return FPicture; }
+
+  // Transparent: only the picture's opaque pixels (alpha of 128 or more) are part of
+  // the control; whatever lies beneath shows through the rest. Off by default.
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool transparent);
+
+  void SetOnMouseDown(TMouseEvent handler) { FOnMouseDown = std::move(handler); }
+  void SetOnMouseMove(TMouseMoveEvent handler) { FOnMouseMove = std::move(handler); }
+  void SetOnMouseUp(TMouseEvent handler) { FOnMouseUp = std::move(handler); }
+  void SetOnMouseWheel(TMouseWheelEvent handler) { FOnMouseWheel = std::move(handler); }
+
+  bool ReadProperty(const TPropertyReader& reader) override;
+
+protected:
+  GtkWidget* CreateWidget() override;
+
+private:
+  void PictureChanged();
+  void UpdateShape();
+  void Draw(GtkWidget* widget, const void* exposeEvent);
+
+  static int OnExpose(GtkWidget* widget, void* event, gpointer self);
+  static void OnRealize(GtkWidget* widget, gpointer self);
+  static void OnSizeAllocate(GtkWidget* widget, void* allocation, gpointer self);
+  static int OnButtonPress(GtkWidget* widget, void* event, gpointer self);
+  static int OnButtonRelease(GtkWidget* widget, void* event, gpointer self);
+  static int OnMotion(GtkWidget* widget, void* event, gpointer self);
+  static int OnScroll(GtkWidget* widget, void* event, gpointer self);
+
+  TPicture FPicture;
+  bool FTransparent = false;
+  TMouseEvent FOnMouseDown;
+  TMouseMoveEvent FOnMouseMove;
+  TMouseEvent FOnMouseUp;
+  TMouseWheelEvent FOnMouseWheel;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/ui/control.h"
+#include "platform/ui/strings.h"
+
+// A multi-line text pane showing its lines, with scroll bars when they do not fit.
+class TMemo : public TControl {
+public:
+  explicit TMemo(TComponent* owner);
+
+  // The pane's lines; adding one shows it at the end at once.
+  TStrings& Lines() { return FLines; }
+  const TStrings& Lines() const { return FLines; }
+
+  // The text the widget holds: the lines joined by line feeds.
+  std::string WidgetText();
+
+  bool ReadProperty(const TPropertyReader& reader) override;
+
+protected:
+  GtkWidget* CreateWidget() override;
+
+private:
+  void LinesChanged(TStrings::TChange change, int index);
+
+  TStrings FLines;
+  GtkWidget* FTextView = nullptr;  // inside the widget, which owns it
+};

@@ -126,7 +126,6 @@ struct TTestHttpsServer::TImpl {
   int ListenFd = -1;
   int WakeFd = -1;  // an eventfd that becomes readable, and stays so, when the server stops
   int Port = 0;
-  std::atomic<bool> Stopping{false};
   std::thread AcceptThread;
 
   struct TWorker {
@@ -293,7 +292,6 @@ void TTestHttpsServer::TImpl::Converse(TConnectionIo& io, int connectionId, cons
 }
 
 void TTestHttpsServer::TImpl::Stop() {
-  Stopping = true;
   uint64_t one = 1;
   if (write(WakeFd, &one, sizeof one) != sizeof one) {
     // Without the wake-up the threads cannot be stopped; cut the listener instead.

@@ -1,0 +1,327 @@
+#include "platform/net/http_client.h"
+
+#include "platform/net/curl_handles.h"
+#include "platform/net/test_routing_state.h"
+#include "platform/runtime/exception.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace CurlHandles;
+
+namespace {
+
+constexpr int kMaxRedirects = 16;
+// The time a connection to the server may take to be established.
+constexpr int kConnectTimeoutMs = 3000;
+
+std::once_flag gCurlInit;
+
+// Initialises libcurl once for the process, at the first request. Throws Exception
+// when libcurl cannot start (a later request tries again).
+void InitCurlOnce() {
+  std::call_once(gCurlInit, [] {
+    CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK)
+      throw Exception(std::string("Cannot initialise the HTTP library: ") + curl_easy_strerror(code));
+  });
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The scheme of `url` as written: the text before "://", empty when there is none.
+// Throws the protocol error unless it is http or https in any letter case.
+void CheckScheme(const std::string& url) {
+  size_t end = url.find("://");
+  std::string scheme = end == std::string::npos ? std::string() : url.substr(0, end);
+  if (!SameText(scheme, "http") && !SameText(scheme, "https"))
+    throw Exception("Invalid protocol : \"" + scheme + "\"");
+}
+
+bool IsFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string Part(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return {};
+  TText owned(text);
+  return owned.get();
+}
+
+// One request and its response, before the status is judged.
+struct TExchange {
+  std::string Url;  // the absolute address requested
+  std::string Body;
+  std::vector<std::string> Headers;
+  bool InHeaders = false;  // between a status line and the blank line that ends its headers
+  std::optional<std::string> CallbackError;  // a failure inside a curl callback
+
+  // The connection of this request: its deadline starts with the first attempt.
+  std::optional<std::chrono::steady_clock::time_point> ConnectDeadline;
+  std::string ConnectError;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* context) {
+  auto* exchange = static_cast<TExchange*>(context);
+  try {
+    exchange->Body.append(data, size * count);
+    return size * count;
+  } catch (const std::exception& e) {
+    exchange->CallbackError = std::string("out of memory for the response body: ") + e.what();
+    return 0;
+  }
+}
+
+// Keeps the header lines of the last response: a status line ("HTTP/...") starts a
+// new set (a 1xx answer comes before the final one), the blank line ends it, and what
+// follows the body (trailers) is not a header of the response.
+size_t OnHeader(char* data, size_t size, size_t count, void* context) {
+  auto* exchange = static_cast<TExchange*>(context);
+  try {
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (!exchange->InHeaders) {
+      if (line.substr(0, 5) == "HTTP/") {
+        exchange->Headers.clear();
+        exchange->InHeaders = true;
+      }
+    } else if (line.empty()) {
+      exchange->InHeaders = false;
+    } else {
+      exchange->Headers.emplace_back(line);
+    }
+    return size * count;
+  } catch (const std::exception& e) {
+    exchange->CallbackError = std::string("out of memory for the response headers: ") + e.what();
+    return 0;
+  }
+}
+
+std::string AddressText(const curl_sockaddr* address) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  int port = 0;
+  if (address->family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+    port = ntohs(in->sin_port);
+  } else if (address->family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+    inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
+    port = ntohs(in6->sin6_port);
+  }
+  return std::string(host) + " port " + std::to_string(port);
+}
+
+// Makes and connects the socket for curl, so that the connect alone is bounded by
+// kConnectTimeoutMs: curl's own connect time limit would bound the TLS handshake as
+// well. The limit covers every address tried for the request. Answers
+// CURL_SOCKET_BAD on failure, with the reason in the exchange.
+curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
+  auto* exchange = static_cast<TExchange*>(context);
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+  auto now = std::chrono::steady_clock::now();
+  if (!exchange->ConnectDeadline) exchange->ConnectDeadline = now + std::chrono::milliseconds(kConnectTimeoutMs);
+  std::string where;
+  try {
+    where = AddressText(address);
+  } catch (...) {
+  }
+  int fd = socket(address->family, address->socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->protocol);
+  if (fd < 0) {
+    exchange->ConnectError = "Cannot make a socket for " + where + ": " + std::strerror(errno);
+    return CURL_SOCKET_BAD;
+  }
+  int result = connect(fd, reinterpret_cast<const sockaddr*>(&address->addr), address->addrlen);
+  int error = result == 0 ? 0 : errno;
+  if (error == EINPROGRESS) {
+    pollfd wait = {fd, POLLOUT, 0};
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exchange->ConnectDeadline -
+                                                                        std::chrono::steady_clock::now());
+      int ready = poll(&wait, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        close(fd);
+        exchange->ConnectError = "Connection to " + where + " timed out after " +
+                                 std::to_string(kConnectTimeoutMs) + " ms";
+        return CURL_SOCKET_BAD;
+      }
+      socklen_t length = sizeof error;
+      if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+      break;
+    }
+  }
+  if (error != 0) {
+    close(fd);
+    exchange->ConnectError = "Failed to connect to " + where + ": " + std::strerror(error);
+    return CURL_SOCKET_BAD;
+  }
+  return fd;
+}
+
+int OnSocketOptions(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
+
+template <typename T>
+void SetOption(CURL* curl, CURLoption option, T value) {
+  CURLcode code = curl_easy_setopt(curl, option, value);
+  if (code != CURLE_OK) throw Exception(std::string("Cannot set up the HTTP request: ") + curl_easy_strerror(code));
+}
+
+// Performs one GET of `exchange.Url` (already checked to be http or https) and
+// fills the exchange with the response. Throws Exception on every failure of the
+// address, the connection, TLS or the transfer.
+long Perform(TExchange& exchange) {
+  TUrl url(curl_url());
+  if (!url) throw std::bad_alloc();
+  CURLUcode urlCode = curl_url_set(url.get(), CURLUPART_URL, exchange.Url.c_str(), CURLU_PATH_AS_IS);
+  if (urlCode != CURLUE_OK)
+    throw Exception("Invalid address \"" + exchange.Url + "\": " + curl_url_strerror(urlCode));
+  // Credentials written into an address are never sent.
+  curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
+  // curl leaves an explicit default port out of its own Host header; ours keeps the
+  // port whenever the address names one.
+  std::string host = "Host: " + Part(url.get(), CURLUPART_HOST);
+  std::string port = Part(url.get(), CURLUPART_PORT);
+  if (!port.empty()) host += ":" + port;
+
+  TList headers;
+  Append(headers, host.c_str());
+  Append(headers, "Connection: close");
+  Append(headers, "Accept:");
+
+  TTestRoutingSnapshot routing = CurrentTestRouting();
+  TList connectTo;
+  for (const std::string& entry : routing.ConnectTo) Append(connectTo, entry.c_str());
+
+  TEasy curl(curl_easy_init());
+  if (!curl) throw Exception("Cannot start an HTTP request for " + exchange.Url);
+  char errorText[CURL_ERROR_SIZE] = "";
+  CURL* c = curl.get();
+  SetOption(c, CURLOPT_ERRORBUFFER, errorText);
+  SetOption(c, CURLOPT_CURLU, url.get());
+  SetOption(c, CURLOPT_PATH_AS_IS, 1L);
+  SetOption(c, CURLOPT_NOSIGNAL, 1L);
+  SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  SetOption(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  SetOption(c, CURLOPT_FOLLOWLOCATION, 0L);
+  SetOption(c, CURLOPT_FRESH_CONNECT, 1L);
+  SetOption(c, CURLOPT_FORBID_REUSE, 1L);
+  SetOption(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  SetOption(c, CURLOPT_HTTPGET, 1L);
+  SetOption(c, CURLOPT_HTTPHEADER, headers.get());
+  SetOption(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // No proxy: the environment's proxy settings are not ours to follow.
+  SetOption(c, CURLOPT_PROXY, "");
+  // The connect is bounded in OnOpenSocket; this only keeps curl's built-in limit of
+  // 300 s from bounding the TLS handshake.
+  SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX));
+  SetOption(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  SetOption(c, CURLOPT_OPENSOCKETDATA, &exchange);
+  SetOption(c, CURLOPT_SOCKOPTFUNCTION, OnSocketOptions);
+  SetOption(c, CURLOPT_WRITEFUNCTION, OnBody);
+  SetOption(c, CURLOPT_WRITEDATA, &exchange);
+  SetOption(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  SetOption(c, CURLOPT_HEADERDATA, &exchange);
+  if (connectTo) SetOption(c, CURLOPT_CONNECT_TO, connectTo.get());
+  if (!routing.CaFile.empty()) {
+    SetOption(c, CURLOPT_CAINFO, routing.CaFile.c_str());
+    SetOption(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+
+  CURLcode code = curl_easy_perform(c);
+  if (code != CURLE_OK) {
+    std::string reason;
+    if (exchange.CallbackError)
+      reason = *exchange.CallbackError;
+    else if (code == CURLE_COULDNT_CONNECT && !exchange.ConnectError.empty())
+      reason = exchange.ConnectError;
+    else if (errorText[0] != '\0')
+      reason = errorText;
+    else
+      reason = curl_easy_strerror(code);
+    throw Exception("GET " + exchange.Url + " failed: " + reason);
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+// The absolute address that `location` names, taken against `base`.
+std::string Resolve(const std::string& base, const std::string& location) {
+  TUrl url(curl_url());
+  if (!url) throw std::bad_alloc();
+  CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_PATH_AS_IS);
+  if (code == CURLUE_OK)
+    code = curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS);
+  if (code != CURLUE_OK)
+    throw Exception("Invalid redirect location \"" + location + "\" from " + base + ": " + curl_url_strerror(code));
+  return Part(url.get(), CURLUPART_URL);
+}
+
+}  // namespace
+
+THttpClient::THttpClient() = default;
+
+THttpClient::~THttpClient() = default;
+
+void THttpClient::Get(const std::string& url, TStream& stream) {
+  FResponseHeaders.clear();
+  std::string address = url;
+  int redirects = 0;
+  for (;;) {
+    CheckScheme(address);
+    InitCurlOnce();
+    TExchange exchange;
+    exchange.Url = address;
+    long status = Perform(exchange);
+    FResponseHeaders = std::move(exchange.Headers);
+    if (status == 200) {
+      if (!exchange.Body.empty()) stream.Write(exchange.Body.data(), exchange.Body.size());
+      return;
+    }
+    std::string location(TrimBlanks(GetHeader("Location")));
+    if (!FAllowRedirect || !IsFollowedRedirect(status) || location.empty())
+      throw Exception("Unexpected response status code: " + std::to_string(status));
+    if (++redirects > kMaxRedirects)
+      throw Exception("Maximum allowed redirects reached : " + std::to_string(redirects));
+    address = Resolve(address, location);
+    FResponseHeaders.clear();
+  }
+}
+
+std::string THttpClient::GetHeader(std::string_view name) const {
+  for (const std::string& line : FResponseHeaders) {
+    size_t colon = line.find(':');
+    if (colon != std::string::npos && SameText(std::string_view(line).substr(0, colon), name))
+      return line.substr(colon + 1);
+  }
+  return {};
+}

@@ -143,16 +143,10 @@ std::string AddressText(const curl_sockaddr* address) {
 // kConnectTimeoutMs: curl's own connect time limit would bound the TLS handshake as
 // well. The limit covers every address tried for the request. Answers
 // CURL_SOCKET_BAD on failure, with the reason in the exchange.
-curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
-  auto* exchange = static_cast<TExchange*>(context);
-  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+curl_socket_t OpenAndConnect(TExchange* exchange, curl_sockaddr* address) {
   auto now = std::chrono::steady_clock::now();
   if (!exchange->ConnectDeadline) exchange->ConnectDeadline = now + std::chrono::milliseconds(kConnectTimeoutMs);
-  std::string where;
-  try {
-    where = AddressText(address);
-  } catch (...) {
-  }
+  std::string where = AddressText(address);
   int fd = socket(address->family, address->socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->protocol);
   if (fd < 0) {
     exchange->ConnectError = "Cannot make a socket for " + where + ": " + std::strerror(errno);
@@ -186,6 +180,16 @@ curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* a
   return fd;
 }
 
+curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+  try {
+    return OpenAndConnect(static_cast<TExchange*>(context), address);
+  } catch (...) {
+    return CURL_SOCKET_BAD;
+  }
+}
+
+// The socket comes connected from OnOpenSocket.
 int OnSocketOptions(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
 
 template <typename T>

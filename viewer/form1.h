@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/runtime/comic_date.h"
+#include "platform/runtime/streams.h"
+#include "platform/ui/button.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/form.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/image.h"
+#include "platform/ui/memo.h"
+#include "platform/ui/published.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TGoComics;
+
+// The viewer's one window: the comic list, the "show", date, zoom and "download"
+// buttons, the image area and the hidden log pane. It is created from its stored form
+// description "TFORM1" by Application.CreateForm, which fills the control fields
+// below by name and binds the handlers. Every handler runs on the GUI thread.
+//
+// The methods are split by concern over several files: form1_create.cpp (creation,
+// show, activation, close), form1_navigation.cpp (the list and the date buttons),
+// form1_strip.cpp (the strip of a date), form1_image.cpp (decoding and converting a
+// strip), form1_view.cpp (fit, zoom, pan, resize), form1_layout.cpp (placing the
+// controls) and form1_save.cpp ("download").
+class TForm1 : public TForm {
+public:
+  // Made by Application.CreateForm, which owns it; `owner` frees it.
+  explicit TForm1(TComponent* owner);
+  ~TForm1() override;
+
+  // The class's name, its control fields and its methods reachable by name.
+  static const TFormClassInfo& ClassInfo();
+
+  // The controls, filled from the form description, in declaration order.
+  TButton* zoomIn = nullptr;
+  TButton* lastButton = nullptr;
+  TButton* firstButton = nullptr;
+  TComboBox* ComboBox1 = nullptr;
+  TButton* PrevButton = nullptr;
+  TButton* NextButton = nullptr;
+  TButton* ShowComicButton = nullptr;
+  TButton* SaveComicButton = nullptr;
+  TMemo* Memo1 = nullptr;
+  TImage* Image1 = nullptr;
+  TButton* zoomOut = nullptr;
+
+  // Creation, show, activation and close.
+  void FormCreate(TObject* sender);
+  void FormShow(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& closeAction);
+  void FormActivate(TObject* sender);
+  void FormResize(TObject* sender);
+
+  // The comic list, "show" and the date buttons.
+  void ShowComicButtonClick(TObject* sender);
+  void FetchLatestComic(const std::string& slug);
+  void firstButtonClick(TObject* sender);
+  void PrevButtonClick(TObject* sender);
+  void NextButtonClick(TObject* sender);
+  void lastButtonClick(TObject* sender);
+  void ComboBox1Change(TObject* sender);
+  void UpdateNavigationButtons();
+
+  // The strip of one date.
+  void ShowComicForDate(const std::string& slug, TDateTime date);
+  void CopyNavigationLinks();
+
+  // Decoding and converting a strip.
+  void DisplayComicImage(TStream& stream, const std::string& contentType);
+  void StoreOriginalBitmap(const TBitmap& bitmap);
+
+  // Fit, zoom and pan.
+  void ResetAndReloadComic();
+  void FitImageToView();
+  void RedrawZoomedImage();
+  void Image1MouseWheel(TObject* sender, TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled);
+  void ZoomImage(double factor);
+  void zoomInClick(TObject* sender);
+  void zoomOutClick(TObject* sender);
+  void Image1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  void Image1MouseMove(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+  void Image1MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+
+  // Places the controls from the client size and writes the layout trace.
+  void UpdateLayout();
+
+  // "download".
+  void SaveComicButtonClick(TObject* sender);
+  std::string ContentTypeToExtension(const std::string& contentType) const;
+  std::string GetSaveFolder() const;
+
+private:
+  // Tests read and set the window's state through this class of their own.
+  friend class TForm1TestAccess;
+
+  int32_t FLastClientWidth = 0;                  // client width at the previous resize, 0 = none yet
+  bool FActivated = false;                       // the window-property step of FormActivate has run
+  bool FComicShown = false;                      // a "show" that created a client has completed
+  std::unique_ptr<TMemoryStream> FImageStream;   // the bytes of the last downloaded image
+  std::string FImageFileName;                    // the last path element of the image's address
+  std::string FContentType;                      // the content type that came with the image
+  TDateTime FCurrentDate = 0.0;                  // the comic date being shown
+  std::string FSlug;                             // the comic identifier of the current client
+  std::unique_ptr<TGoComics> FGoComics;          // the comic site client for FSlug
+  std::string FPrevUrl;                          // the window's copies of the client's links
+  std::string FNextUrl;
+  std::string FFirstUrl;
+  std::string FLastUrl;
+  std::unique_ptr<TBitmap> FOriginalBitmap;      // the converted full-size strip
+  double FZoom = 0.0;                            // zoom relative to the full-size bitmap
+  int32_t FPanX = 0;                             // the zoomed strip's top-left in image-area pixels
+  int32_t FPanY = 0;
+  int32_t FLastMouseX = 0;                       // last mouse position over the image area
+  int32_t FLastMouseY = 0;
+  bool FDragging = false;                        // a mouse button is held over the image area
+  double FImageAreaRatio = 0.0;                  // share of the client height given to the image area
+};
+
+// The main window, assigned by Application.CreateForm before FormCreate runs.
+extern TForm1* Form1;

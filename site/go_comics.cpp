@@ -27,22 +27,22 @@ std::unique_ptr<TMemoryStream> TGoComics::FetchComic(TDateTime date, std::string
   const std::string address = std::string(kSiteBaseAddress) + "/" + FSlug + "/" + FormatDatePath(date);
   TMemoryStream page;
   auto image = std::make_unique<TMemoryStream>();
-  try {
-    FHttpClient->SetAllowRedirect(true);
-    FHttpClient->Get(address, page);
-    const std::string imageUrl = ExtractImageUrl(page.Bytes());
-    if (imageUrl.empty()) throw Exception("Comic image URL not found in the HTML response.");
-    ParseNavigationLinks(page.Bytes());
-    FHttpClient->Get(imageUrl, *image);
-    image->SetPosition(0);
-    contentType = FHttpClient->GetHeader("Content-Type");
-    const size_t separator = imageUrl.find_last_of("/\\");
-    fileName = separator == std::string::npos ? imageUrl : imageUrl.substr(separator + 1);
-  } catch (...) {
-    fileName.clear();
-    contentType.clear();
-    throw;
-  }
+
+  FHttpClient->SetAllowRedirect(true);
+  FHttpClient->Get(address, page);
+  const std::string imageUrl = ExtractImageUrl(page.Bytes());
+  if (imageUrl.empty()) throw Exception("Comic image URL not found in the HTML response.");
+  ParseNavigationLinks(page.Bytes());
+  FHttpClient->Get(imageUrl, *image);
+  image->SetPosition(0);
+
+  // The outputs are filled only once nothing can fail any more, so that a failure
+  // anywhere leaves them empty.
+  std::string type = FHttpClient->GetHeader("Content-Type");
+  const size_t separator = imageUrl.find_last_of("/\\");
+  std::string name = separator == std::string::npos ? imageUrl : imageUrl.substr(separator + 1);
+  contentType = std::move(type);
+  fileName = std::move(name);
   return image;
 }
 

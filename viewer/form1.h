@@ -72,6 +72,8 @@ public:
   // Decoding and converting a strip.
   void DisplayComicImage(TStream& stream, const std::string& contentType);
   void StoreOriginalBitmap(const TBitmap& bitmap);
+  // Whether a strip conversion is running, with its per-row event processing.
+  bool ConversionRunning() const { return FConversionDepth > 0; }
 
   // Fit, zoom and pan.
   void ResetAndReloadComic();
@@ -118,6 +120,7 @@ private:
   int32_t FLastMouseY = 0;
   bool FDragging = false;                        // a mouse button is held over the image area
   double FImageAreaRatio = 0.0;                  // share of the client height given to the image area
+  int FConversionDepth = 0;                      // conversions running, nested in each other's event processing
 };
 
 // The main window, assigned by Application.CreateForm before FormCreate runs.

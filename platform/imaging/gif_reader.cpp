@@ -3,6 +3,7 @@
 #include "platform/runtime/exception.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -125,23 +126,25 @@ void TGifReader::Read(TStream& stream, TDecodedImage& image) {
       if (canvasY >= 0 && canvasY < canvasHeight) rowsNeeded = i + 1;
     }
 
+  // Each of the 256 possible indexes as the RGBA bytes it gives.
+  uint8_t rgba[256][4] = {};
+  for (int index = 0; index < 256; ++index) {
+    if (index < colorMap->ColorCount) {
+      const GifColorType& color = colorMap->Colors[index];
+      rgba[index][0] = color.Red;
+      rgba[index][1] = color.Green;
+      rgba[index][2] = color.Blue;
+    }
+    rgba[index][3] = index == transparentIndex ? 0 : 255;
+  }
+
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   for (size_t i = 0; i < rowsNeeded; ++i) {
     if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) Fail(source, gif->Error);
     const int32_t canvasY = frame.Top + order[i];
     if (canvasY < 0 || canvasY >= canvasHeight) continue;
     uint8_t* out = image.ScanLine(canvasY) + static_cast<size_t>(left) * TDecodedImage::kBytesPerPixel;
-    for (int32_t x = firstColumn; x < firstColumn + (right - left); ++x, out += 4) {
-      const int index = line[static_cast<size_t>(x)];
-      if (index < colorMap->ColorCount) {
-        const GifColorType& color = colorMap->Colors[index];
-        out[0] = color.Red;
-        out[1] = color.Green;
-        out[2] = color.Blue;
-      } else {
-        out[0] = out[1] = out[2] = 0;
-      }
-      out[3] = index == transparentIndex ? 0 : 255;
-    }
+    const GifPixelType* in = line.data() + firstColumn;
+    for (int32_t x = left; x < right; ++x, out += 4) std::memcpy(out, rgba[*in++], 4);
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 // The colour of one pixel with four 16-bit channels. An 8-bit value v reads as v × 257,
 // so 255 reads 65535 and the upper byte of a channel is always the 8-bit value.
@@ -23,8 +24,14 @@ public:
 
   // An empty image of 0 × 0 pixels.
   TDecodedImage() = default;
-  TDecodedImage(TDecodedImage&&) noexcept = default;
-  TDecodedImage& operator=(TDecodedImage&&) noexcept = default;
+  // Moving takes the pixels over and leaves the source empty (0 × 0).
+  TDecodedImage(TDecodedImage&& other) noexcept { *this = std::move(other); }
+  TDecodedImage& operator=(TDecodedImage&& other) noexcept {
+    FWidth = std::exchange(other.FWidth, 0);
+    FHeight = std::exchange(other.FHeight, 0);
+    FPixels = std::move(other.FPixels);
+    return *this;
+  }
   TDecodedImage(const TDecodedImage&) = delete;
   TDecodedImage& operator=(const TDecodedImage&) = delete;
 

@@ -23,6 +23,19 @@ TEST(DecodedImage, StartsEmptyAndSizesToTransparentBlack) {
   EXPECT_EQ(image.Height(), 5);
 }
 
+TEST(DecodedImage, MovingLeavesTheSourceEmpty) {
+  TDecodedImage source;
+  source.SetSize(2, 1);
+  source.SetColors(1, 0, TColor16{0, 0, 65535, 65535});
+  TDecodedImage target(std::move(source));
+  EXPECT_EQ(source.Width() + source.Height(), 0);
+  EXPECT_EQ(target.Width(), 2);
+  EXPECT_EQ(target.Colors(1, 0).Blue, 65535);
+  source = std::move(target);
+  EXPECT_EQ(target.Width() + target.Height(), 0);
+  EXPECT_EQ(source.Colors(1, 0).Blue, 65535);
+}
+
 TEST(DecodedImage, EightBitValuesReadAsSixteenBitChannels) {
   TDecodedImage image;
   image.SetSize(2, 2);

@@ -99,6 +99,11 @@ private:
   // Tests read and set the window's state through this class of their own.
   friend class TForm1TestAccess;
 
+  // The fit rule: Image1's picture becomes `bitmap` scaled by the smaller of the two
+  // area-to-bitmap ratios (rounded, half to even) and Image1 moves to 0, 0. A bitmap
+  // with no rows or columns gives an empty picture. `bitmap` stays the caller's.
+  void ShowFitted(const TBitmap& bitmap);
+
   int32_t FLastClientWidth = 0;                  // client width at the previous resize, 0 = none yet
   bool FActivated = false;                       // the window-property step of FormActivate has run
   bool FComicShown = false;                      // a "show" that created a client has completed

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/abort.h"
+
 #include <exception>
 
 // Hands an exception that left an event handler to Application.HandleException
@@ -7,11 +9,13 @@
 void HandleEventException(const std::exception* error) noexcept;
 
 // Runs one event handler of the ui layer. Whatever it throws is caught here and
-// reported, so nothing propagates into the toolkit's C code.
+// reported, so nothing propagates into the toolkit's C code; an EAbort ends the
+// handler silently.
 template <class THandler>
 void RunGuarded(THandler&& handler) noexcept {
   try {
     handler();
+  } catch (const EAbort&) {
   } catch (const std::exception& error) {
     HandleEventException(&error);
   } catch (...) {

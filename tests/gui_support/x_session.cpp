@@ -1,0 +1,261 @@
+#include "tests/gui_support/x_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace GuiTest {
+
+namespace {
+
+// The environment of this process with DISPLAY replaced by `display`.
+std::vector<std::string> ChildEnvironment(const std::string& display) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!display.empty() && std::strncmp(*entry, "DISPLAY=", 8) == 0) continue;
+    variables.emplace_back(*entry);
+  }
+  if (!display.empty()) variables.push_back("DISPLAY=" + display);
+  return variables;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts a child; its standard output goes to `stdoutFd` (-1: /dev/null), standard
+// error to /dev/null; `closeInChild` is closed in it (the other descriptors a child
+// needs are inherited).
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& display, int stdoutFd,
+            const std::string& workingDirectory = "", int closeInChild = -1) {
+  std::vector<std::string> argumentCopy = arguments;
+  std::vector<std::string> environment = ChildEnvironment(display);
+  std::vector<char*> argv = Pointers(argumentCopy);
+  std::vector<char*> envp = Pointers(environment);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  pid_t pid = -1;
+  int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+struct TDisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using TDisplayHandle = std::unique_ptr<Display, TDisplayCloser>;
+
+TDisplayHandle OpenDisplay(const std::string& display) {
+  TDisplayHandle handle(XOpenDisplay(display.c_str()));
+  if (!handle) throw std::runtime_error("cannot open display " + display);
+  return handle;
+}
+
+}  // namespace
+
+TCommandResult RunCommand(const std::vector<std::string>& arguments, const std::string& display) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  pid_t pid = Spawn(arguments, display, pipeFds[1]);
+  close(pipeFds[1]);
+  TCommandResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.Output.append(buffer, static_cast<size_t>(got));
+  close(pipeFds[0]);
+  if (pid < 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.ExitCode = ExitStatus(status);
+  return result;
+}
+
+TXvfb::TXvfb(int width, int height) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return;
+  fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  FPid = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-noreset", "-nolisten",
+                "tcp", "-dpi", "96"},
+               "", -1, "", pipeFds[0]);
+  close(pipeFds[1]);
+  // The server writes its display number once it accepts clients.
+  std::string number;
+  pollfd readable{pipeFds[0], POLLIN, 0};
+  while (FPid > 0 && poll(&readable, 1, 10000) > 0) {
+    char c;
+    if (read(pipeFds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(pipeFds[0]);
+  if (!number.empty()) FDisplay = ":" + number;
+}
+
+TXvfb::~TXvfb() {
+  if (FPid <= 0) return;
+  kill(FPid, SIGTERM);
+  int status = 0;
+  waitpid(FPid, &status, 0);
+}
+
+TChildProgram::TChildProgram(const std::vector<std::string>& arguments, const std::string& display,
+                             const std::string& workingDirectory, const std::string& outputPath) {
+  int outputFd = -1;
+  if (!outputPath.empty()) outputFd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  FPid = Spawn(arguments, display, outputFd, workingDirectory);
+  if (outputFd >= 0) close(outputFd);
+}
+
+TChildProgram::~TChildProgram() {
+  if (FPid <= 0 || FEnded) return;
+  kill(FPid, SIGTERM);
+  int status = 0;
+  waitpid(FPid, &status, 0);
+}
+
+int TChildProgram::Wait(TMilliseconds timeout) {
+  if (FPid <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(FPid, &status, WNOHANG);
+    if (done == FPid) {
+      FEnded = true;
+      return ExitStatus(status);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(TMilliseconds(10));
+  }
+}
+
+bool WaitUntil(const std::function<bool()>& condition, TMilliseconds timeout, const std::function<void()>& pump) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (pump) pump();
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(TMilliseconds(5));
+  }
+}
+
+unsigned long WaitForWindow(const std::string& display, const std::string& name, TMilliseconds timeout) {
+  unsigned long window = 0;
+  WaitUntil(
+      [&] {
+        TCommandResult found = RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, display);
+        std::istringstream ids(found.Output);
+        return static_cast<bool>(ids >> window);
+      },
+      timeout);
+  return window;
+}
+
+void MovePointer(const std::string& display, int x, int y) {
+  RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, display);
+}
+
+void ClickAt(const std::string& display, int x, int y, int button) {
+  RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)}, display);
+}
+
+void TypeText(const std::string& display, const std::string& text) {
+  RunCommand({"xdotool", "type", "--delay", "20", text}, display);
+}
+
+void PressKeys(const std::string& display, const std::string& keys) {
+  RunCommand({"xdotool", "key", keys}, display);
+}
+
+void ResizeWindow(const std::string& display, unsigned long window, int width, int height) {
+  RunCommand({"xdotool", "windowsize", std::to_string(window), std::to_string(width), std::to_string(height)},
+             display);
+}
+
+TWindowGeometry WindowGeometry(const std::string& display, unsigned long window) {
+  TDisplayHandle handle = OpenDisplay(display);
+  Window root;
+  int x, y;
+  unsigned int width, height, border, depth;
+  TWindowGeometry geometry;
+  if (!XGetGeometry(handle.get(), window, &root, &x, &y, &width, &height, &border, &depth)) return geometry;
+  Window child;
+  XTranslateCoordinates(handle.get(), window, root, 0, 0, &geometry.X, &geometry.Y, &child);
+  geometry.Width = static_cast<int>(width);
+  geometry.Height = static_cast<int>(height);
+  return geometry;
+}
+
+std::vector<std::string> PropertyNames(const std::string& display, unsigned long window) {
+  TCommandResult listed = RunCommand({"xprop", "-id", std::to_string(window)}, display);
+  std::vector<std::string> names;
+  std::istringstream lines(listed.Output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
+    names.push_back(line.substr(0, line.find_first_of("(:")));
+  }
+  return names;
+}
+
+std::string ReadProperty(const std::string& display, unsigned long window, const std::string& name) {
+  std::string output = RunCommand({"xprop", "-id", std::to_string(window), name}, display).Output;
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+void RemoveProperty(const std::string& display, unsigned long window, const std::string& name) {
+  RunCommand({"xprop", "-id", std::to_string(window), "-remove", name}, display);
+}
+
+void InternAtom(const std::string& display, const std::string& name) {
+  TDisplayHandle handle = OpenDisplay(display);
+  XInternAtom(handle.get(), name.c_str(), False);
+  XSync(handle.get(), False);
+}
+
+bool AtomExists(const std::string& display, const std::string& name) {
+  TDisplayHandle handle = OpenDisplay(display);
+  return XInternAtom(handle.get(), name.c_str(), True) != None;
+}
+
+bool Screenshot(const std::string& display, const std::string& path) {
+  return RunCommand({"/usr/bin/import", "-window", "root", path}, display).ExitCode == 0;
+}
+
+uint32_t ScreenPixel(const std::string& display, int x, int y) {
+  TDisplayHandle handle = OpenDisplay(display);
+  XImage* image = XGetImage(handle.get(), DefaultRootWindow(handle.get()), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}
+
+}  // namespace GuiTest

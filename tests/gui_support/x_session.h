@@ -1,0 +1,107 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Helpers for tests of real windows: private X servers, child programs, real input
+// through xdotool, window properties through xprop, screenshots and screen pixels.
+// Every X command is given the display to talk to; none relies on DISPLAY.
+namespace GuiTest {
+
+using TMilliseconds = std::chrono::milliseconds;
+
+// What a finished command left: its exit status (-1 when it could not run or was
+// killed) and everything it wrote to standard output.
+struct TCommandResult {
+  int ExitCode = -1;
+  std::string Output;
+};
+
+// Runs `arguments` (no shell; arguments[0] looked up in PATH) with `display` as
+// DISPLAY (when not empty) and waits for it.
+TCommandResult RunCommand(const std::vector<std::string>& arguments, const std::string& display = "");
+
+// A private X server (Xvfb -noreset -dpi 96, 24-bit) on a display number it picks
+// itself; killed, by its process id, when this object goes.
+class TXvfb {
+public:
+  explicit TXvfb(int width = 1600, int height = 1300);
+  ~TXvfb();
+  TXvfb(const TXvfb&) = delete;
+  TXvfb& operator=(const TXvfb&) = delete;
+
+  // ":<n>"; empty when the server did not start.
+  const std::string& Display() const { return FDisplay; }
+
+private:
+  pid_t FPid = -1;
+  std::string FDisplay;
+};
+
+// A child program with DISPLAY set, standard output sent to `outputPath` (or
+// /dev/null when empty); killed by its process id when this object goes.
+class TChildProgram {
+public:
+  TChildProgram(const std::vector<std::string>& arguments, const std::string& display,
+                const std::string& workingDirectory = "", const std::string& outputPath = "");
+  ~TChildProgram();
+  TChildProgram(const TChildProgram&) = delete;
+  TChildProgram& operator=(const TChildProgram&) = delete;
+
+  pid_t Pid() const { return FPid; }
+  // Waits up to `timeout` for the program to end; answers its exit status, or -1
+  // when it is still running (or was killed by a signal).
+  int Wait(TMilliseconds timeout);
+
+private:
+  pid_t FPid = -1;
+  bool FEnded = false;
+};
+
+// Calls `condition` until it holds or `timeout` passes, calling `pump` (for example
+// one that handles pending GTK events) between tries.
+bool WaitUntil(const std::function<bool()>& condition, TMilliseconds timeout,
+               const std::function<void()>& pump = {});
+
+// The X id of the first top-level window whose name is `name`, waiting up to
+// `timeout` for one to appear; 0 when none does.
+unsigned long WaitForWindow(const std::string& display, const std::string& name, TMilliseconds timeout);
+
+// Real input through the XTEST extension (xdotool). Coordinates are of the screen.
+void MovePointer(const std::string& display, int x, int y);
+void ClickAt(const std::string& display, int x, int y, int button = 1);
+void TypeText(const std::string& display, const std::string& text);
+void PressKeys(const std::string& display, const std::string& keys);
+// Resizes a window as a user (or window manager) does.
+void ResizeWindow(const std::string& display, unsigned long window, int width, int height);
+
+// The size of a window as the X server has it.
+struct TWindowGeometry {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+};
+TWindowGeometry WindowGeometry(const std::string& display, unsigned long window);
+
+// Window properties through xprop. PropertyNames lists them without interning any
+// name; ReadProperty prints one ("NAME(TYPE) = value" when set) and, as xprop does,
+// interns its name; InternAtom makes the server know a name.
+std::vector<std::string> PropertyNames(const std::string& display, unsigned long window);
+std::string ReadProperty(const std::string& display, unsigned long window, const std::string& name);
+void RemoveProperty(const std::string& display, unsigned long window, const std::string& name);
+void InternAtom(const std::string& display, const std::string& name);
+// Whether the server already knows the atom, asked without creating it.
+bool AtomExists(const std::string& display, const std::string& name);
+
+// Writes a PNG of the whole screen (ImageMagick's import).
+bool Screenshot(const std::string& display, const std::string& path);
+// The colour of one screen pixel as 0xRRGGBB.
+uint32_t ScreenPixel(const std::string& display, int x, int y);
+
+}  // namespace GuiTest

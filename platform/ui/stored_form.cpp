@@ -131,7 +131,7 @@ private:
     } else if (c == '-' || IsDigit(c)) {
       value.Kind = TStoredValue::TKind::Integer;
       value.Integer = ParseInteger();
-    } else if (IsIdentifierStart(c)) {
+    } else if (IsIdentifierStart(c) && !AtWord("end") && !AtWord("object")) {
       value.Kind = TStoredValue::TKind::Identifier;
       value.Text = ReadIdentifier(true);
     } else {

@@ -1,0 +1,228 @@
+// Forms from stored descriptions, the exception guard, the default error dialog and
+// the application icon, on a real X display.
+#include "platform/runtime/exception.h"
+#include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/error_dialog.h"
+#include "platform/ui/memo.h"
+#include "platform/ui/name_text.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TTestForm : public TForm {
+public:
+  explicit TTestForm(TComponent* owner) : TForm(owner) {}
+
+  static const TFormClassInfo& ClassInfo() {
+    static const TFormClassInfo info{"TTestForm",
+                                     {{"GoButton", &TTestForm::GoButton}, {"PickList", &TTestForm::PickList}},
+                                     {{"FormCreate", &TTestForm::FormCreate}, {"GoButtonClick", &TTestForm::GoButtonClick}}};
+    return info;
+  }
+
+  void FormCreate(TObject* sender) {
+    CreatedBy = sender;
+    TestFormSeenInCreate = TestForm;
+  }
+  void GoButtonClick(TObject*) { ++Clicks; }
+
+  TButton* GoButton = nullptr;
+  TComboBox* PickList = nullptr;
+  TObject* CreatedBy = nullptr;
+  TTestForm* TestFormSeenInCreate = nullptr;
+  int Clicks = 0;
+
+  static TTestForm* TestForm;
+};
+
+TTestForm* TTestForm::TestForm = nullptr;
+
+// A form class whose stored description names a property no component has.
+class TBrokenForm : public TForm {
+public:
+  explicit TBrokenForm(TComponent* owner) : TForm(owner) {}
+  static const TFormClassInfo& ClassInfo() {
+    static const TFormClassInfo info{"TBrokenForm", {}, {}};
+    return info;
+  }
+};
+
+// A form class whose description binds a click to a method of another kind.
+class TMismatchForm : public TForm {
+public:
+  explicit TMismatchForm(TComponent* owner) : TForm(owner) {}
+  static const TFormClassInfo& ClassInfo() {
+    static const TFormClassInfo info{"TMismatchForm", {}, {{"FormClose", &TMismatchForm::FormClose}}};
+    return info;
+  }
+  void FormClose(TObject*, TCloseAction&) {}
+};
+
+// A form class without a stored description.
+class TMissingForm : public TForm {
+public:
+  explicit TMissingForm(TComponent* owner) : TForm(owner) {}
+  static const TFormClassInfo& ClassInfo() {
+    static const TFormClassInfo info{"TMissingForm", {}, {}};
+    return info;
+  }
+};
+
+template <class T>
+std::string CreationError(T*& reference) {
+  try {
+    Application.CreateForm(reference);
+  } catch (const Exception& error) {
+    return error.Message();
+  }
+  return "";
+}
+
+TEST(FormLoadingTest, BindsComponentsAndHandlersByNameInAnyLetterCase) {
+  Application.CreateForm(TTestForm::TestForm);
+  TTestForm* form = TTestForm::TestForm;
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(Application.MainForm(), form);
+  EXPECT_EQ(form->TestFormSeenInCreate, form);  // assigned before OnCreate ran
+  EXPECT_EQ(form->CreatedBy, form);
+  EXPECT_EQ(form->Caption(), "It's a test!");
+  EXPECT_EQ(form->Left(), 10);
+  EXPECT_EQ(form->ClientHeight(), 200);
+
+  ASSERT_NE(form->PickList, nullptr);
+  EXPECT_EQ(form->PickList->Name(), "pickList");
+  EXPECT_EQ(form->PickList->Text(), "two");
+  EXPECT_EQ(form->PickList->Left(), -20);
+  ASSERT_NE(form->GoButton, nullptr);
+  gtk_button_clicked(GTK_BUTTON(form->GoButton->Widget()));
+  EXPECT_EQ(form->Clicks, 1);
+  form->GoButton->SetEnabled(false);
+  form->GoButton->Click();
+  EXPECT_EQ(form->Clicks, 1);
+
+  auto* log = dynamic_cast<TMemo*>(form->FindComponent("LOG"));
+  ASSERT_NE(log, nullptr);
+  EXPECT_FALSE(log->Visible());
+  EXPECT_EQ(log->WidgetText(), "first\nsecond");
+  log->Lines().Add("third");
+  EXPECT_EQ(log->WidgetText(), "first\nsecond\nthird");
+
+  GList* chain = nullptr;
+  ASSERT_TRUE(gtk_container_get_focus_chain(GTK_CONTAINER(form->ClientArea()), &chain));
+  ASSERT_EQ(g_list_length(chain), 3u);
+  EXPECT_EQ(g_list_nth_data(chain, 0), form->PickList->Widget());
+  EXPECT_EQ(g_list_nth_data(chain, 2), form->GoButton->Widget());
+  g_list_free(chain);
+
+  delete form;
+  TTestForm::TestForm = nullptr;
+  EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+TEST(FormLoadingTest, MissingDescriptionFailsNamingIt) {
+  TMissingForm* form = nullptr;
+  EXPECT_EQ(CreationError(form), "Form description \"TMISSINGFORM\" not found");
+  EXPECT_EQ(form, nullptr);
+  EXPECT_EQ(Application.ComponentCount(), 0);
+
+  Application.SetRequireDerivedFormResource(false);
+  Application.CreateForm(form);
+  Application.SetRequireDerivedFormResource(true);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->ComponentCount(), 0);
+  delete form;
+}
+
+TEST(FormLoadingTest, UnknownPropertiesAndUnfitHandlersFailNamingThem) {
+  TBrokenForm* broken = nullptr;
+  EXPECT_EQ(CreationError(broken), "Form description, line 5: TButton has no property Colour");
+  TMismatchForm* mismatch = nullptr;
+  EXPECT_EQ(CreationError(mismatch),
+            "Form description, line 3, property OnClick: the handler FormClose does not fit this event");
+  EXPECT_EQ(Application.ComponentCount(), 0);
+}
+
+TEST(ExceptionGuardTest, AnExceptionLeavingAHandlerGoesToTheApplication) {
+  std::vector<std::string> reported;
+  Application.SetOnException([&](TObject*, const std::exception* error) {
+    reported.push_back(error != nullptr ? error->what() : "?");
+  });
+  TForm form(nullptr);
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->SetOnClick([](TObject*) { throw EConvertError("\"x\" is an invalid integer"); });
+  gtk_button_clicked(GTK_BUTTON(button->Widget()));  // through the toolkit's signal
+  button->SetOnClick([](TObject*) { throw 42; });
+  button->Click();
+  Application.SetOnException({});
+  EXPECT_EQ(reported, (std::vector<std::string>{"\"x\" is an invalid integer", "?"}));
+}
+
+struct TDialogCase {
+  const char* Message;
+  const char* Shown;
+};
+
+class ErrorDialogTest : public testing::TestWithParam<TDialogCase> {};
+
+TEST_P(ErrorDialogTest, ShowsTheMessageWithAFullStop) { EXPECT_EQ(MessageWithFullStop(GetParam().Message), GetParam().Shown); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorDialogTest,
+                         testing::Values(TDialogCase{"Latest comic URL not found.", "Latest comic URL not found."},
+                                         TDialogCase{"\"0/\" is an invalid integer", "\"0/\" is an invalid integer."},
+                                         TDialogCase{"Really?", "Really?."}, TDialogCase{"", "."}));
+
+// What a dialog that was open showed, and the answer given to it.
+struct TDialogAnswer {
+  std::string Text;
+  int Response;
+  bool Answered = false;
+};
+
+gboolean AnswerOpenDialog(gpointer data) {
+  auto* answer = static_cast<TDialogAnswer*>(data);
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* link = toplevels; link != nullptr; link = link->next) {
+    if (GTK_IS_MESSAGE_DIALOG(link->data) && gtk_widget_get_mapped(GTK_WIDGET(link->data))) {
+      gchar* text = nullptr;
+      g_object_get(link->data, "text", &text, nullptr);
+      answer->Text = text != nullptr ? text : "";
+      g_free(text);
+      answer->Answered = true;
+      gtk_dialog_response(GTK_DIALOG(link->data), answer->Response);
+    }
+  }
+  g_list_free(toplevels);
+  return answer->Answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST(DefaultErrorDialogTest, GoingOnKeepsTheApplicationRunningAndQuittingEndsIt) {
+  const EInOutError error("Broken pipe");
+  TDialogAnswer goOn{"", GTK_RESPONSE_OK};
+  g_timeout_add(50, AnswerOpenDialog, &goOn);
+  Application.HandleException(&error);
+  EXPECT_TRUE(goOn.Answered);
+  EXPECT_EQ(goOn.Text, "Broken pipe.");
+  EXPECT_FALSE(Application.Terminated());
+
+  TDialogAnswer quit{"", GTK_RESPONSE_CLOSE};
+  g_timeout_add(50, AnswerOpenDialog, &quit);
+  Application.ShowException(&error);
+  EXPECT_TRUE(quit.Answered);
+  EXPECT_TRUE(Application.Terminated());
+}
+
+TEST(ApplicationTest, InitializeSetsTheEightImagesOfTheIcon) {
+  GList* icons = gtk_window_get_default_icon_list();
+  EXPECT_EQ(g_list_length(icons), 8u);
+  g_list_free(icons);
+}
+
+}  // namespace

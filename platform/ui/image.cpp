@@ -89,6 +89,10 @@ void TImage::UpdateShape() {
     return;
   }
   const TBitmap& bitmap = FPicture.Bitmap();
+  GtkAllocation area;
+  gtk_widget_get_allocation(widget, &area);
+  FShapeWidth = area.width;
+  FShapeHeight = area.height;
   const int maskWidth = std::max(Width(), 1);
   const int maskHeight = std::max(Height(), 1);
   GdkPixmap* mask = gdk_pixmap_new(window, maskWidth, maskHeight, 1);

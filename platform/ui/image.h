@@ -44,6 +44,9 @@ private:
 
   TPicture FPicture;
   bool FTransparent = false;
+  // The allocation size the window's shape was last made for.
+  int FShapeWidth = -1;
+  int FShapeHeight = -1;
   TMouseEvent FOnMouseDown;
   TMouseMoveEvent FOnMouseMove;
   TMouseEvent FOnMouseUp;

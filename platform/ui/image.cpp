@@ -177,9 +177,14 @@ void TImage::OnRealize(GtkWidget* widget, gpointer self) {
   if (image->FTransparent) gdk_window_raise(gtk_widget_get_window(widget));
 }
 
-void TImage::OnSizeAllocate(GtkWidget*, void*, gpointer self) {
+void TImage::OnSizeAllocate(GtkWidget*, void* allocation, gpointer self) {
   auto* image = static_cast<TImage*>(self);
-  if (image->FTransparent) image->UpdateShape();
+  const auto* area = static_cast<const GtkAllocation*>(allocation);
+  // The mask lies in the control's own coordinates: a move alone (the progress
+  // picture steps once per row) keeps it.
+  if (image->FTransparent && (area->width != image->FShapeWidth || area->height != image->FShapeHeight)) {
+    image->UpdateShape();
+  }
 }
 
 int TImage::OnButtonPress(GtkWidget*, void* event, gpointer self) {

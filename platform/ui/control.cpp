@@ -79,7 +79,38 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
   FHeight = height;
   if (FWidget == nullptr) return;
   if (sized) gtk_widget_set_size_request(FWidget, FWidth, FHeight);
-  if (moved && FParent != nullptr) gtk_fixed_move(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
+  if (moved && FParent != nullptr && !(!sized && MoveOwnWindow())) {
+    gtk_fixed_move(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
+  }
+}
+
+// gtk_fixed_move queues a resize of the whole client area, which repaints every
+// control drawn on it: a progress picture stepping once per pixel row made each step
+// cost a millisecond. A control with a window of its own that only moves is placed
+// here as GtkFixed would place it, so that the X server repaints only what the move
+// uncovers. Answers false, changing nothing, when this does not apply.
+bool TControl::MoveOwnWindow() {
+  if (!gtk_widget_get_has_window(FWidget) || !gtk_widget_get_realized(FWidget) || !gtk_widget_get_visible(FWidget)) {
+    return false;
+  }
+  GtkWidget* fixed = FParent->ClientArea();
+  if (gtk_widget_get_parent(FWidget) != fixed || gtk_widget_get_has_window(fixed)) return false;
+  for (GList* item = GTK_FIXED(fixed)->children; item != nullptr; item = item->next) {
+    auto* child = static_cast<GtkFixedChild*>(item->data);
+    if (child->widget != FWidget) continue;
+    child->x = FLeft;
+    child->y = FTop;
+    GtkAllocation fixedArea;
+    gtk_widget_get_allocation(fixed, &fixedArea);
+    GtkAllocation area;
+    gtk_widget_get_allocation(FWidget, &area);
+    const int border = static_cast<int>(gtk_container_get_border_width(GTK_CONTAINER(fixed)));
+    area.x = fixedArea.x + border + FLeft;
+    area.y = fixedArea.y + border + FTop;
+    gtk_widget_size_allocate(FWidget, &area);
+    return true;
+  }
+  return false;
 }
 
 void TControl::SetVisible(bool visible) {

@@ -88,6 +88,7 @@ protected:
 
 private:
   void DestroyWidget();
+  bool MoveOwnWindow();
 
   TForm* FParent = nullptr;
   int32_t FLeft = 0;

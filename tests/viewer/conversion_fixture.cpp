@@ -120,6 +120,8 @@ void TConversionTest::SetUp() {
       GdkWindow* window = gtk_widget_get_window(Form1->Handle());
       return window != nullptr && gdk_window_is_viewable(window) && Form1->ClientWidth() == 1017;
     }));
+    // Above any other test's window on the same display.
+    gdk_window_raise(gtk_widget_get_window(Form1->Handle()));
     Settle();
   }
 }

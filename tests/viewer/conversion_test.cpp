@@ -187,14 +187,15 @@ TEST_F(ConversionTest, InsectIsVisibleWhileItCrawls) {
   } seen{this, {}};
   seen.Expected.LoadFromFile(QB_INSECT_PICTURE);
 
+  // Looked at once it has crawled a third of the way, where it got by steps.
   g_timeout_add(
-      0,
+      1,
       [](gpointer data) -> gboolean {
         auto* s = static_cast<TSeen*>(data);
+        TImage* insect = s->Test->Insect();
+        if (insect == nullptr || insect->Left() < 339) return G_SOURCE_CONTINUE;
         s->Fired = true;
         s->Running = Form1->ConversionRunning();
-        TImage* insect = s->Test->Insect();
-        if (insect == nullptr) return G_SOURCE_REMOVE;
         s->Test->Settle();
         s->Visible = insect->Visible();
         s->Left = insect->Left();
@@ -213,6 +214,7 @@ TEST_F(ConversionTest, InsectIsVisibleWhileItCrawls) {
       },
       &seen);
   const std::vector<std::string> lines = Display(kStrip, "image/gif");
+  g_source_remove_by_user_data(&seen);
   ASSERT_TRUE(Errors().empty());
   ASSERT_TRUE(seen.Fired);
   EXPECT_TRUE(seen.Running);
@@ -220,7 +222,7 @@ TEST_F(ConversionTest, InsectIsVisibleWhileItCrawls) {
   EXPECT_EQ(seen.Top, 716);
   EXPECT_EQ(seen.Width, 48);
   EXPECT_EQ(seen.Height, 48);
-  EXPECT_GE(seen.Left, 0);
+  EXPECT_GE(seen.Left, 339);
   EXPECT_GT(seen.Opaque, 20);
   EXPECT_EQ(seen.Matching, seen.Opaque);
   EXPECT_EQ(CountPrefixed(lines, "insect x="), 330);

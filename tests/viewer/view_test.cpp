@@ -220,14 +220,16 @@ TEST_F(ViewTest, InputDuringAConversionWithoutABitmapStartsNoSecondDecode) {
   TForm1TestAccess::SetImage(Window(), kStrip, "image/gif");
   Window().zoomIn->SetEnabled(true);
   TButton* plus = Window().zoomIn;
+  // Observed inside the conversion, checked once standard output is back.
+  bool served = false, running = false, noBitmap = false;
   TNested nested;
   nested.During = [&] {
     Xdotool({"mousemove", std::to_string(plus->Left() + 30), std::to_string(plus->Top() + 20), "click", "1"});
     Xdotool({"mousemove", "200", "100", "click", "4"});
     GuiTest::ResizeWindow(DisplayName(), WindowId(), 1100, 869);
-    EXPECT_TRUE(PumpUntil([&] { return Zoom() > 1.2 && Window().ClientWidth() == 1100; }));
-    EXPECT_TRUE(Window().ConversionRunning());
-    EXPECT_EQ(TForm1TestAccess::OriginalBitmap(Window()), nullptr);
+    served = PumpUntil([&] { return Zoom() > 1.2 && Window().ClientWidth() == 1100; });
+    running = Window().ConversionRunning();
+    noBitmap = TForm1TestAccess::OriginalBitmap(Window()) == nullptr;
   };
   g_timeout_add(1, RunNested, &nested);
 
@@ -235,6 +237,9 @@ TEST_F(ViewTest, InputDuringAConversionWithoutABitmapStartsNoSecondDecode) {
   RunGuarded([&] { Window().RedrawZoomedImage(); });
   const std::vector<std::string> lines = capture.Lines();
   ASSERT_TRUE(nested.Ran);
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(running);
+  EXPECT_TRUE(noBitmap);
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(CountPrefixed(lines, "starting bitmap calculation loop"), 1);
   EXPECT_EQ(CountPrefixed(lines, "bitmap calculation loop ended"), 1);
@@ -253,20 +258,29 @@ TEST_F(ViewTest, InputDuringAConversionWithoutABitmapStartsNoSecondDecode) {
 TEST_F(ViewTest, InputDuringAConversionRedrawsThePreviousStripFromItsBitmap) {
   ShowStrip(kJpeg, "image/jpeg");
   const TDecodedImage previous = Decode(kJpeg, "image/jpeg");
+  // Observed inside the conversion, checked once standard output is back.
+  bool served = false;
+  int32_t pictureWidth = 0, pictureHeight = 0, storedWidth = 0;
+  uint32_t shown = 0;
   TNested nested;
   nested.During = [&] {
     Xdotool({"mousemove", "200", "100", "click", "4"});
-    EXPECT_TRUE(PumpUntil([&] { return Zoom() != 1.0; }));
+    served = PumpUntil([&] { return Zoom() != 1.0; });
     Settle();
-    // The zoomed view of the strip shown before, while the new one converts.
-    EXPECT_EQ(Window().Image1->Picture().Bitmap().Width(), 1017);
-    EXPECT_EQ(Window().Image1->Picture().Bitmap().Height(), 706);
-    EXPECT_EQ(ScreenPixel(30, 20), Drawn(previous, 20, 10, ZoomedSize(227, 149, 1.1), 30, 20));
-    EXPECT_EQ(TForm1TestAccess::OriginalBitmap(Window())->Width(), 227);
+    pictureWidth = Window().Image1->Picture().Bitmap().Width();
+    pictureHeight = Window().Image1->Picture().Bitmap().Height();
+    shown = ScreenPixel(30, 20);
+    storedWidth = TForm1TestAccess::OriginalBitmap(Window())->Width();
   };
   g_timeout_add(1, RunNested, &nested);
   const std::vector<std::string> lines = Display(kStrip, "image/gif");
   ASSERT_TRUE(nested.Ran);
+  // The zoomed view of the strip shown before, while the new one converted.
+  EXPECT_TRUE(served);
+  EXPECT_EQ(pictureWidth, 1017);
+  EXPECT_EQ(pictureHeight, 706);
+  EXPECT_EQ(shown, Drawn(previous, 20, 10, ZoomedSize(227, 149, 1.1), 30, 20));
+  EXPECT_EQ(storedWidth, 227);
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(CountPrefixed(lines, "starting bitmap calculation loop"), 1);
   EXPECT_EQ(TForm1TestAccess::OriginalBitmap(Window())->Width(), 540);

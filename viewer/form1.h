@@ -70,16 +70,33 @@ public:
   void CopyNavigationLinks();
 
   // Decoding and converting a strip.
+  // Decodes `stream` (from position 0; the stream stays the caller's) with the reader
+  // that `contentType` names ("jpeg", "png", "gif", tested in that order), converts it
+  // row by row into a 24-bit bitmap while the progress picture crawls and pending
+  // events run once per row, stores it (StoreOriginalBitmap) and shows it fitted.
+  // Raises Exception "Unsupported image format: <type>" before decoding, the reader's
+  // error, "Insect image not found." or any later failure, leaving the stored bitmap
+  // and the picture as they were; raises EAbort, storing nothing, when the window was
+  // closed during the conversion. Everything it made is released on every exit.
   void DisplayComicImage(TStream& stream, const std::string& contentType);
+  // Copies `bitmap` (which stays the caller's) into FOriginalBitmap, created when none.
   void StoreOriginalBitmap(const TBitmap& bitmap);
   // Whether a strip conversion is running, with its per-row event processing.
   bool ConversionRunning() const { return FConversionDepth > 0; }
 
   // Fit, zoom and pan.
+  // Zoom 1.0, pan 0, 0, a new layout and the fit of the stored bitmap; no decode.
   void ResetAndReloadComic();
+  // The fit rule applied to the stored bitmap; nothing without one.
   void FitImageToView();
+  // Draws the stored bitmap at FZoom and the pan on a black area-sized picture, then
+  // clamps the pan for the next redraw. Without a stored bitmap it decodes the
+  // downloaded image again (DisplayComicImage, whose failures pass on), except while
+  // a conversion runs, when it does nothing; without downloaded bytes, nothing.
   void RedrawZoomedImage();
+  // The wheel's zoom step about the pointer, a redraw, then `handled` set.
   void Image1MouseWheel(TObject* sender, TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled);
+  // A zoom step by `factor` about the area's centre, then a redraw.
   void ZoomImage(double factor);
   void zoomInClick(TObject* sender);
   void zoomOutClick(TObject* sender);

@@ -52,7 +52,6 @@ public:
   TInsect(const TInsect&) = delete;
   TInsect& operator=(const TInsect&) = delete;
 
-  TImage& operator*() const { return *FImage; }
   TImage* operator->() const { return FImage.get(); }
 
 private:
@@ -99,7 +98,9 @@ void TForm1::DisplayComicImage(TStream& stream, const std::string& contentType) 
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
         const TColor16 colour = image.Colors(x, y);
-        canvas.SetPixel(x, y, RGBToColor(colour.Red >> 8, colour.Green >> 8, colour.Blue >> 8));
+        canvas.SetPixel(x, y,
+                        RGBToColor(static_cast<uint8_t>(colour.Red >> 8), static_cast<uint8_t>(colour.Green >> 8),
+                                   static_cast<uint8_t>(colour.Blue >> 8)));
       }
       insect->SetLeft(InsectLeft(y, ClientWidth(), height));
       Application.ProcessMessages();

@@ -103,7 +103,7 @@ TXvfb::TXvfb(int width, int height) {
   fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   FPid = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-noreset", "-nolisten",
-                "tcp", "-dpi", "96"},
+                "tcp", "-dpi", "96", "-s", "0"},
                "", -1, "", pipeFds[0]);
   close(pipeFds[1]);
   // The server writes its display number once it accepts clients.

@@ -120,6 +120,9 @@ private:
   // area-to-bitmap ratios (rounded, half to even) and Image1 moves to 0, 0. A bitmap
   // with no rows or columns gives an empty picture. `bitmap` stays the caller's.
   void ShowFitted(const TBitmap& bitmap);
+  // The common steps of "<<<", "<--" and "-->" once their tests passed: `date` becomes
+  // the current date, its strip is shown, the links are copied and the buttons follow.
+  void ShowDateOfButton(TDateTime date);
 
   int32_t FLastClientWidth = 0;                  // client width at the previous resize, 0 = none yet
   bool FActivated = false;                       // the window-property step of FormActivate has run

@@ -75,22 +75,23 @@ void TForm1::FetchLatestComic(const std::string& slug) {
 // client could not be made leaves none behind while they are still enabled: the
 // handlers then do nothing.
 
-void TForm1::firstButtonClick(TObject*) {
-  if (ConversionRunning() || !FGoComics) return;
-  if (FGoComics->FFirstUrl.empty()) return;
-  FCurrentDate = FGoComics->FFirstDate;
+void TForm1::ShowDateOfButton(TDateTime date) {
+  FCurrentDate = date;
   ShowComicForDate(FSlug, FCurrentDate);
   CopyNavigationLinks();
   UpdateNavigationButtons();
 }
 
+void TForm1::firstButtonClick(TObject*) {
+  if (ConversionRunning() || !FGoComics) return;
+  if (FGoComics->FFirstUrl.empty()) return;
+  ShowDateOfButton(FGoComics->FFirstDate);
+}
+
 void TForm1::PrevButtonClick(TObject*) {
   if (ConversionRunning() || !FGoComics) return;
   if (FGoComics->FPrevUrl.empty()) return;
-  FCurrentDate = FGoComics->FPrevDate;
-  ShowComicForDate(FSlug, FCurrentDate);
-  CopyNavigationLinks();
-  UpdateNavigationButtons();
+  ShowDateOfButton(FGoComics->FPrevDate);
 }
 
 void TForm1::NextButtonClick(TObject*) {
@@ -98,10 +99,7 @@ void TForm1::NextButtonClick(TObject*) {
   if (FGoComics->FNextUrl.empty()) return;
   // A comic date is midnight: every day up to today passes, a later one does not.
   if (!(FCurrentDate < Now())) return;
-  FCurrentDate = FGoComics->FNextDate;
-  ShowComicForDate(FSlug, FCurrentDate);
-  CopyNavigationLinks();
-  UpdateNavigationButtons();
+  ShowDateOfButton(FGoComics->FNextDate);
 }
 
 void TForm1::lastButtonClick(TObject*) {

@@ -170,18 +170,6 @@ public:
     return pixels;
   }
 
-  // Asks the window to close as a window manager's close button does.
-  void RequestClose(unsigned long window) const {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(FDisplay, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(FDisplay, window, False, NoEventMask, &event);
-    XFlush(FDisplay);
-  }
 
 private:
   Display* FDisplay;
@@ -481,7 +469,7 @@ TEST_F(QuillBoxEndToEnd, UserShowsStepsZoomsDragsAndSaves) {
   }
   EXPECT_TRUE(newRequests().empty());
 
-  screen.RequestClose(window);
+  GuiTest::RequestWindowClose(FDisplayName, window);
   EXPECT_EQ(program.Wait(TMilliseconds(20000)), 0) << "the program did not end cleanly when its window was closed";
 }
 

@@ -245,6 +245,19 @@ bool AtomExists(const std::string& display, const std::string& name) {
   return XInternAtom(handle.get(), name.c_str(), True) != None;
 }
 
+void RequestWindowClose(const std::string& display, unsigned long window) {
+  TDisplayHandle handle = OpenDisplay(display);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(handle.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(handle.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(handle.get(), window, False, NoEventMask, &event);
+  XSync(handle.get(), False);
+}
+
 bool Screenshot(const std::string& display, const std::string& path) {
   return RunCommand({"/usr/bin/import", "-window", "root", path}, display).ExitCode == 0;
 }

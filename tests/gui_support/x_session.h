@@ -98,6 +98,8 @@ void RemoveProperty(const std::string& display, unsigned long window, const std:
 void InternAtom(const std::string& display, const std::string& name);
 // Whether the server already knows the atom, asked without creating it.
 bool AtomExists(const std::string& display, const std::string& name);
+// Asks `window` to close as a window manager's close button does (WM_DELETE_WINDOW).
+void RequestWindowClose(const std::string& display, unsigned long window);
 
 // Writes a PNG of the whole screen (ImageMagick's import).
 bool Screenshot(const std::string& display, const std::string& path);

@@ -55,22 +55,6 @@ void WriteTallStrip(const std::string& path, int width, int height) {
   if (error != nullptr) g_error_free(error);
 }
 
-// Asks `window` to close through the WM_DELETE_WINDOW protocol.
-void SendDeleteWindow(const std::string& display, unsigned long window) {
-  Display* x = XOpenDisplay(display.c_str());
-  ASSERT_NE(x, nullptr);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, window, False, NoEventMask, &event);
-  XSync(x, False);
-  XCloseDisplay(x);
-}
-
 // The driver program with standard output and standard error in files; killed by
 // its process id if still running when this goes.
 class TDriver {
@@ -137,7 +121,7 @@ TEST(ConversionClose, ClosingTheWindowMidConversionEndsTheProgramCleanly) {
       20s))
       << ReadFile(err);
 
-  SendDeleteWindow(xvfb.Display(), window);
+  GuiTest::RequestWindowClose(xvfb.Display(), window);
   EXPECT_EQ(driver.Wait(20s), 0) << ReadFile(err);
   const std::string output = ReadFile(out);
   const std::string errors = ReadFile(err);

@@ -1,27 +1,3 @@
-#include "platform/ui/application.h"
-#include "site/reader_registration.h"
-#include "viewer/form1.h"
-#include "viewer/viewer_resources.h"
+#include "viewer/start_up.h"
 
-#include <csignal>
-#include <cstdio>
-#include <exception>
-
-int main() {
-  // A closed standard output then fails the write, which raises, instead of ending
-  // the program unseen.
-  std::signal(SIGPIPE, SIG_IGN);
-  try {
-    RegisterComicImageReaders();
-    RegisterViewerResources();
-    Application.SetRequireDerivedFormResource(true);
-    Application.SetScaled(true);
-    Application.Initialize();
-    Application.CreateForm(Form1);
-    Application.Run();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "quill-box: %s\n", error.what());
-    return 1;
-  }
-  return 0;
-}
+int main() { return RunViewer(); }

@@ -2,18 +2,14 @@
 // as the event loop runs, for the test that closes the window in the middle of it.
 // Arguments: the image file, its content type, the progress picture file.
 #include "platform/runtime/streams.h"
-#include "platform/ui/application.h"
 #include "platform/ui/event_guard.h"
-#include "site/reader_registration.h"
 #include "viewer/form1.h"
 #include "viewer/insect_picture.h"
-#include "viewer/viewer_resources.h"
+#include "viewer/start_up.h"
 
 #include <glib.h>
 
-#include <csignal>
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,19 +39,5 @@ int main(int argc, char** argv) {
   gContentType = argv[2];
   InsectPictureTesting::UseLookupPaths({argv[3]});
 
-  std::signal(SIGPIPE, SIG_IGN);
-  try {
-    RegisterComicImageReaders();
-    RegisterViewerResources();
-    Application.SetRequireDerivedFormResource(true);
-    Application.SetScaled(true);
-    Application.Initialize();
-    Application.CreateForm(Form1);
-    g_idle_add(StartConversion, nullptr);
-    Application.Run();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "driver: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  return RunViewer([] { g_idle_add(StartConversion, nullptr); });
 }

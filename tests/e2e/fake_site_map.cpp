@@ -1,5 +1,6 @@
 #include "tests/e2e/fake_site_map.h"
 
+#include "tests/support/test_files.h"
 #include "tests/support/test_https_server.h"
 
 #include <fstream>
@@ -9,14 +10,6 @@
 namespace FakeSite {
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // One calendar bar control: a site-relative target, or an absent control.
 std::string Control(const std::string& datePath, const char* icon) {
@@ -45,7 +38,7 @@ std::string StripPage(const TImage& image, const std::string& first, const std::
 std::string Answer(const std::string& testdata, const std::string& host, const std::string& target) {
   const std::string comic = "/" + std::string(kComic);
   if (host == kPageHost) {
-    if (target == comic) return HttpReply::Ok(ReadFile(testdata + "/" + kLandingPage), "text/html; charset=utf-8");
+    if (target == comic) return HttpReply::Ok(ReadExistingFile(testdata + "/" + kLandingPage), "text/html; charset=utf-8");
     if (target == comic + "/2020/03/25")
       return HttpReply::Ok(StripPage(kNewestImage, "2012/07/22", kMissingDatePath, "", "2020/03/25"),
                            "text/html; charset=utf-8");
@@ -53,11 +46,11 @@ std::string Answer(const std::string& testdata, const std::string& host, const s
       return HttpReply::Ok(StripPage(kOlderImage, "2012/07/22", "2020/03/22", "2020/03/25", "2020/03/25"),
                            "text/html; charset=utf-8");
     if (target == comic + "/2012/07/22")
-      return HttpReply::Ok(ReadFile(testdata + "/" + kFirstStripPage), "text/html; charset=utf-8");
+      return HttpReply::Ok(ReadExistingFile(testdata + "/" + kFirstStripPage), "text/html; charset=utf-8");
   } else if (host == kImageHost) {
     for (const TImage* image : {&kNewestImage, &kOlderImage, &kFirstImage}) {
       if (target == "/" + std::string(image->Id))
-        return HttpReply::Ok(ReadFile(testdata + "/" + image->File), image->ContentType);
+        return HttpReply::Ok(ReadExistingFile(testdata + "/" + image->File), image->ContentType);
     }
   }
   return HttpReply::Status(404, "not found");

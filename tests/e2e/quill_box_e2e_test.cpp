@@ -9,6 +9,7 @@
 #include "tests/e2e/fake_site_map.h"
 #include "tests/gui_support/x_session.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "viewer/layout_rules.h"
 #include "viewer/view_math.h"
 
@@ -35,13 +36,6 @@ using GuiTest::TMilliseconds;
 constexpr TMilliseconds kStepTimeout{60000};
 constexpr char kLoopEnded[] = "bitmap calculation loop ended";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -56,7 +50,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 size_t CountLines(const std::string& path, const std::string& wanted) {
-  const std::vector<std::string> lines = Lines(ReadAll(path));
+  const std::vector<std::string> lines = Lines(ReadFileBytes(path));
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), wanted));
 }
 
@@ -68,7 +62,7 @@ struct TSeenRequest {
 };
 
 std::vector<TSeenRequest> ReadRequestLog(const std::string& path) {
-  const std::string log = ReadAll(path);
+  const std::string log = ReadFileBytes(path);
   std::vector<TSeenRequest> requests;
   size_t at = 0;
   while (at < log.size()) {
@@ -255,7 +249,7 @@ TEST_F(QuillBoxEndToEnd, UserShowsStepsZoomsDragsAndSaves) {
 
   // The fake site listens outside the namespace: loopback is shared.
   GuiTest::TChildProgram site({QB_FAKE_SITE, QB_TESTDATA, "443", caFile, requestLog}, "", "", siteOutput);
-  ASSERT_TRUE(GuiTest::WaitUntil([&] { return ReadAll(siteOutput).find("ready") != std::string::npos; },
+  ASSERT_TRUE(GuiTest::WaitUntil([&] { return ReadFileBytes(siteOutput).find("ready") != std::string::npos; },
                                  TMilliseconds(20000)))
       << "the fake site did not start (is 127.0.0.1:443 taken?)";
 
@@ -266,7 +260,7 @@ TEST_F(QuillBoxEndToEnd, UserShowsStepsZoomsDragsAndSaves) {
   const std::string resolver = work.File("resolv.conf");
   WriteFile(resolver, "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
   const std::string bundle = work.File("ca-certificates.crt");
-  WriteFile(bundle, ReadAll("/etc/ssl/certs/ca-certificates.crt") + "\n" + ReadAll(caFile));
+  WriteFile(bundle, ReadFileBytes("/etc/ssl/certs/ca-certificates.crt") + "\n" + ReadFileBytes(caFile));
 
   // Every mount must hold before the program starts: `set -e` ends the script first.
   const std::string script =
@@ -392,7 +386,7 @@ TEST_F(QuillBoxEndToEnd, UserShowsStepsZoomsDragsAndSaves) {
 
     // The conversion's lines: one per pixel row of the 330-row strip, the progress
     // picture 10 pixels below the image area.
-    const std::vector<std::string> lines = Lines(ReadAll(programOutput));
+    const std::vector<std::string> lines = Lines(ReadFileBytes(programOutput));
     const auto start = std::find(lines.begin(), lines.end(), "starting bitmap calculation loop");
     const auto end = std::find(lines.begin(), lines.end(), kLoopEnded);
     ASSERT_TRUE(start != lines.end() && end != lines.end());
@@ -462,10 +456,10 @@ TEST_F(QuillBoxEndToEnd, UserShowsStepsZoomsDragsAndSaves) {
   {
     SCOPED_TRACE("download: the served bytes under the home directory");
     const std::string saved = home + "/quill_box/" + FakeSite::kNewestImage.Id + FakeSite::kNewestImage.Extension;
-    const std::string served = ReadAll(std::string(QB_TESTDATA) + "/" + FakeSite::kNewestImage.File);
+    const std::string served = ReadFileBytes(std::string(QB_TESTDATA) + "/" + FakeSite::kNewestImage.File);
     click(layout.SaveComicButton, 211);
-    EXPECT_TRUE(GuiTest::WaitUntil([&] { return ReadAll(saved).size() == served.size(); }, TMilliseconds(5000)));
-    EXPECT_TRUE(ReadAll(saved) == served) << "the saved file differs from the served image";
+    EXPECT_TRUE(GuiTest::WaitUntil([&] { return ReadFileBytes(saved).size() == served.size(); }, TMilliseconds(5000)));
+    EXPECT_TRUE(ReadFileBytes(saved) == served) << "the saved file differs from the served image";
   }
   EXPECT_TRUE(newRequests().empty());
 

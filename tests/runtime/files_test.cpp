@@ -3,6 +3,7 @@
 #include "platform/runtime/exception.h"
 #include "platform/runtime/streams.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat status {};
@@ -69,7 +63,7 @@ TEST(FileStream, EmptiesAnExistingFileAndWritesEveryByte) {
     stream.CopyFrom(source, source.Size());
     EXPECT_EQ(stream.Size(), static_cast<int64_t>(bytes.size()));
   }
-  EXPECT_EQ(ReadAll(path), bytes);
+  EXPECT_EQ(ReadFileBytes(path), bytes);
 }
 
 TEST(FileStream, OpenFailureNamesThePathAndTheReason) {
@@ -110,7 +104,7 @@ TEST(FileStream, CopyFromAShortSourceFails) {
   source.SetPosition(0);
   TFileStream stream(dir.File("short"));
   EXPECT_THROW(stream.CopyFrom(source, 4), EInOutError);
-  EXPECT_EQ(ReadAll(dir.File("short")), "abc");
+  EXPECT_EQ(ReadFileBytes(dir.File("short")), "abc");
 }
 
 TEST(Directories, ExistenceFollowsLinks) {

@@ -4,6 +4,7 @@
 
 #include "tests/gui_support/x_session.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A PNG strip tall enough that its conversion lasts a few seconds.
 void WriteTallStrip(const std::string& path, int width, int height) {
@@ -111,20 +105,20 @@ TEST(ConversionClose, ClosingTheWindowMidConversionEndsTheProgramCleanly) {
 
   TDriver driver({QB_CLOSE_DRIVER, strip, "image/png", QB_INSECT_PICTURE}, xvfb.Display(), out, err);
   const unsigned long window = GuiTest::WaitForWindow(xvfb.Display(), "quill box", 20s);
-  ASSERT_NE(window, 0u) << ReadFile(err);
+  ASSERT_NE(window, 0u) << ReadFileBytes(err);
   // Well into the conversion: a number of rows done.
   ASSERT_TRUE(GuiTest::WaitUntil(
       [&] {
-        const std::string text = ReadFile(out);
+        const std::string text = ReadFileBytes(out);
         return text.find("insect x=") != std::string::npos && text.size() > 2000;
       },
       20s))
-      << ReadFile(err);
+      << ReadFileBytes(err);
 
   GuiTest::RequestWindowClose(xvfb.Display(), window);
-  EXPECT_EQ(driver.Wait(20s), 0) << ReadFile(err);
-  const std::string output = ReadFile(out);
-  const std::string errors = ReadFile(err);
+  EXPECT_EQ(driver.Wait(20s), 0) << ReadFileBytes(err);
+  const std::string output = ReadFileBytes(out);
+  const std::string errors = ReadFileBytes(err);
   EXPECT_NE(output.find("starting bitmap calculation loop"), std::string::npos);
   EXPECT_EQ(output.find("bitmap calculation loop ended"), std::string::npos);
   EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;

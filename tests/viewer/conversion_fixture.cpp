@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/event_guard.h"
 #include "tests/gui_support/x_session.h"
+#include "tests/support/test_files.h"
 #include "viewer/insect_picture.h"
 #include "viewer/viewer_resources.h"
 
@@ -61,12 +62,7 @@ std::vector<std::string> TStdoutCapture::Lines() {
 }
 
 std::string TestData(const std::string& relative) {
-  const std::string path = std::string(QB_TESTDATA) + "/" + relative;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return ReadExistingFile(std::string(QB_TESTDATA) + "/" + relative);
 }
 
 TDecodedImage Decode(const std::string& bytes, const std::string& contentType) {

@@ -3,6 +3,7 @@
 #include "platform/net/http_test_routing.h"
 #include "platform/ui/application.h"
 #include "platform/ui/graphics.h"
+#include "tests/support/test_files.h"
 #include "viewer/viewer_resources.h"
 
 #include <fstream>
@@ -52,12 +53,7 @@ std::string LandingPage(const std::string& target) {
 }
 
 std::string TestData(const std::string& relative) {
-  const std::string path = std::string(QB_TESTDATA) + "/" + relative;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return ReadExistingFile(std::string(QB_TESTDATA) + "/" + relative);
 }
 
 void TForm1Test::SetUp() {

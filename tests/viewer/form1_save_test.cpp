@@ -1,6 +1,7 @@
 #include "tests/viewer/form1_fixture.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SaveTest : public TForm1Test {
 protected:
@@ -75,14 +69,14 @@ TEST_F(SaveTest, FileNamesFromContentType) {
     const std::string path = Folder() + "/" + c.Saved;
     EXPECT_EQ(NewErrors(), std::vector<std::string>{});
     EXPECT_EQ(NewLogLines(), std::vector<std::string>{"Comic saved successfully as " + path});
-    EXPECT_EQ(ReadAll(path), bytes);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
   }
 }
 
 TEST_F(SaveTest, SavingAgainReplacesTheFile) {
   Save(std::string(5000, 'a'), "same.gif", " image/gif");
   Save("second", "same.gif", " image/gif");
-  EXPECT_EQ(ReadAll(Folder() + "/same.gif"), "second");
+  EXPECT_EQ(ReadFileBytes(Folder() + "/same.gif"), "second");
   EXPECT_EQ(NewLogLines().size(), 2u);
 }
 
@@ -120,7 +114,7 @@ TEST_F(SaveTest, HomeDirectoryRules) {
     if (c.Error.empty()) {
       EXPECT_EQ(NewErrors(), std::vector<std::string>{});
       EXPECT_EQ(NewLogLines(), std::vector<std::string>{"Comic saved successfully as " + c.SavedPath});
-      EXPECT_EQ(ReadAll(c.SavedPath), "png bytes");
+      EXPECT_EQ(ReadFileBytes(c.SavedPath), "png bytes");
     } else {
       EXPECT_EQ(NewErrors(), std::vector<std::string>{c.Error});
       EXPECT_TRUE(NewLogLines().empty());
@@ -129,8 +123,8 @@ TEST_F(SaveTest, HomeDirectoryRules) {
     EXPECT_EQ(TForm1TestAccess::ImageFileName(Window()), "s");
     EXPECT_TRUE(Window().SaveComicButton->Enabled());
   }
-  EXPECT_EQ(ReadAll(other.File("target/s.png")), "png bytes");
-  EXPECT_EQ(ReadAll(withFile.File("quill_box")), "in the way");
+  EXPECT_EQ(ReadFileBytes(other.File("target/s.png")), "png bytes");
+  EXPECT_EQ(ReadFileBytes(withFile.File("quill_box")), "in the way");
 }
 
 TEST_F(SaveTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
@@ -179,7 +173,7 @@ TEST_F(SaveTest, AfterASelectionChangeThePreviousImageIsSaved) {
   Window().ComboBox1->SetItemIndex(3);
   Window().ComboBox1Change(Window().ComboBox1);
   Window().SaveComicButton->Click();
-  EXPECT_EQ(ReadAll(Folder() + "/kept.png"), "kept bytes");
+  EXPECT_EQ(ReadFileBytes(Folder() + "/kept.png"), "kept bytes");
 }
 
 }  // namespace

@@ -134,15 +134,8 @@ void TControl::SetTabOrder(int tabOrder) {
 }
 
 bool TControl::ReadProperty(const TPropertyReader& reader) {
-  if (reader.Is("Left")) {
-    SetLeft(reader.ScaledInteger());
-  } else if (reader.Is("Top")) {
-    SetTop(reader.ScaledInteger());
-  } else if (reader.Is("Width")) {
-    SetWidth(reader.ScaledInteger());
-  } else if (reader.Is("Height")) {
-    SetHeight(reader.ScaledInteger());
-  } else if (reader.Is("Visible")) {
+  if (ReadBoundsProperty(*this, reader)) return true;
+  if (reader.Is("Visible")) {
     SetVisible(reader.Boolean());
   } else if (reader.Is("Enabled")) {
     SetEnabled(reader.Boolean());

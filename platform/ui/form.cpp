@@ -145,15 +145,8 @@ void TForm::LoadFromDescription(const TFormClassInfo& classInfo) {
 }
 
 bool TForm::ReadProperty(const TPropertyReader& reader) {
-  if (reader.Is("Left")) {
-    SetLeft(reader.ScaledInteger());
-  } else if (reader.Is("Top")) {
-    SetTop(reader.ScaledInteger());
-  } else if (reader.Is("Width")) {
-    SetWidth(reader.ScaledInteger());
-  } else if (reader.Is("Height")) {
-    SetHeight(reader.ScaledInteger());
-  } else if (reader.Is("ClientWidth")) {
+  if (ReadBoundsProperty(*this, reader)) return true;
+  if (reader.Is("ClientWidth")) {
     SetClientWidth(reader.ScaledInteger());
   } else if (reader.Is("ClientHeight")) {
     SetClientHeight(reader.ScaledInteger());

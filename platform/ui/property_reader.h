@@ -56,3 +56,22 @@ private:
   int FScreenPixelsPerInch;
   int FDesignPixelsPerInch;
 };
+
+// Reads a stored "Left", "Top", "Width" or "Height" (scaled) into `target`, which has
+// SetLeft, SetTop, SetWidth and SetHeight; answers whether the property was one of
+// those four.
+template <class TTarget>
+bool ReadBoundsProperty(TTarget& target, const TPropertyReader& reader) {
+  if (reader.Is("Left")) {
+    target.SetLeft(reader.ScaledInteger());
+  } else if (reader.Is("Top")) {
+    target.SetTop(reader.ScaledInteger());
+  } else if (reader.Is("Width")) {
+    target.SetWidth(reader.ScaledInteger());
+  } else if (reader.Is("Height")) {
+    target.SetHeight(reader.ScaledInteger());
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -44,6 +44,9 @@ GtkWidget* TForm::Handle() {
     g_signal_connect(FFixed, "size-allocate", G_CALLBACK(OnFixedSizeAllocate), this);
     g_signal_connect(FWindow, "notify::is-active", G_CALLBACK(OnIsActive), this);
     g_signal_connect(FWindow, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+    // Another client destroying the X window counts as a close request too: left to
+    // GTK, it would destroy the widgets under the controls that still hold them.
+    g_signal_connect(FWindow, "destroy-event", G_CALLBACK(OnDeleteEvent), this);
     g_signal_connect(FWindow, "configure-event", G_CALLBACK(OnConfigureEvent), this);
   }
   return FWindow;

@@ -1,19 +1,22 @@
 #pragma once
 
-#include <curl/curl.h>
+#include "platform/net/curl_library.h"
 
 #include <memory>
 #include <new>
 
-// Owning handles for the libcurl objects of the HTTP service.
+// Owning handles for the libcurl objects of the HTTP service. They are made only
+// after Curl() has answered once, so the deleters reach a bound table.
 namespace CurlHandles {
 
-struct TFreeEasy { void operator()(CURL* p) const { curl_easy_cleanup(p); } };
-struct TFreeList { void operator()(curl_slist* p) const { curl_slist_free_all(p); } };
-struct TFreeUrl { void operator()(CURLU* p) const { curl_url_cleanup(p); } };
-struct TFreeText { void operator()(char* p) const { curl_free(p); } };
+struct TFreeEasy { void operator()(CURL* p) const { Curl().EasyCleanup(p); } };
+struct TFreeMulti { void operator()(CURLM* p) const { Curl().MultiCleanup(p); } };
+struct TFreeList { void operator()(curl_slist* p) const { Curl().SlistFreeAll(p); } };
+struct TFreeUrl { void operator()(CURLU* p) const { Curl().UrlCleanup(p); } };
+struct TFreeText { void operator()(char* p) const { Curl().Free(p); } };
 
 using TEasy = std::unique_ptr<CURL, TFreeEasy>;
+using TMulti = std::unique_ptr<CURLM, TFreeMulti>;
 using TList = std::unique_ptr<curl_slist, TFreeList>;
 using TUrl = std::unique_ptr<CURLU, TFreeUrl>;
 using TText = std::unique_ptr<char, TFreeText>;
@@ -21,7 +24,7 @@ using TText = std::unique_ptr<char, TFreeText>;
 // Appends a copy of `line` to `list` (which may be empty); throws std::bad_alloc
 // when curl cannot.
 inline void Append(TList& list, const char* line) {
-  curl_slist* grown = curl_slist_append(list.get(), line);
+  curl_slist* grown = Curl().SlistAppend(list.get(), line);
   if (grown == nullptr) throw std::bad_alloc();
   list.release();
   list.reset(grown);

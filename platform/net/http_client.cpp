@@ -1,6 +1,7 @@
 #include "platform/net/http_client.h"
 
 #include "platform/net/curl_handles.h"
+#include "platform/net/curl_library.h"
 #include "platform/net/test_routing_state.h"
 #include "platform/runtime/exception.h"
 
@@ -30,18 +31,46 @@ namespace {
 constexpr int kMaxRedirects = 16;
 // The time a connection to the server may take to be established.
 constexpr int kConnectTimeoutMs = 3000;
+// The longest wait for the sockets of a transfer between two looks at it; curl's own
+// timers end a wait sooner.
+constexpr int kPollStepMs = 1000;
 
-std::once_flag gCurlInit;
+// What every request of the process shares: one multi handle that runs each
+// transfer. It keeps the certificate store that curl builds from a CA file, so the
+// trusted certificates are read once and not at every TLS handshake; connections,
+// TLS sessions and the store's content are never carried from one request to the
+// next otherwise (every request has its own easy handle, a fresh connection and a
+// full verified handshake). Requests from several threads take turns.
+class TCurlSession {
+public:
+  // The session, made at the first call. Throws Exception when libcurl cannot start
+  // or the handle cannot be made (a later call tries again).
+  static TCurlSession& Instance() {
+    static TCurlSession session;
+    return session;
+  }
 
-// Initialises libcurl once for the process, at the first request. Throws Exception
-// when libcurl cannot start (a later request tries again).
-void InitCurlOnce() {
-  std::call_once(gCurlInit, [] {
-    CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (code != CURLE_OK)
-      throw Exception(std::string("Cannot initialise the HTTP library: ") + curl_easy_strerror(code));
-  });
-}
+  CURLM* Multi() const { return FMulti.get(); }
+  std::mutex& Turn() { return FTurn; }
+  // The file of the system's trusted certificates that libcurl was built to use.
+  const std::string& SystemCaFile() const { return FSystemCaFile; }
+
+private:
+  TCurlSession() {
+    const TCurlLibrary& curl = Curl();
+    FMulti.reset(curl.MultiInit());
+    if (!FMulti) throw Exception("Cannot start the HTTP service: out of memory for its connection handle");
+    TEasy probe(curl.EasyInit());
+    if (!probe) throw Exception("Cannot start the HTTP service: out of memory for a request handle");
+    char* caFile = nullptr;
+    if (curl.EasyGetinfo(probe.get(), CURLINFO_CAINFO, &caFile) == CURLE_OK && caFile != nullptr)
+      FSystemCaFile = caFile;
+  }
+
+  TMulti FMulti;
+  std::mutex FTurn;
+  std::string FSystemCaFile;
+};
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -70,7 +99,7 @@ bool IsFollowedRedirect(long status) {
 
 std::string Part(CURLU* url, CURLUPart part) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return {};
+  if (Curl().UrlGet(url, part, &text, 0) != CURLUE_OK) return {};
   TText owned(text);
   return owned.get();
 }
@@ -192,24 +221,51 @@ curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* a
 // The socket comes connected from OnOpenSocket.
 int OnSocketOptions(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
 
+// Runs the transfer of `easy` in the session's multi handle to its end and answers
+// its result. Throws Exception when the multi handle fails.
+CURLcode Transfer(TCurlSession& session, CURL* easy) {
+  const TCurlLibrary& lib = Curl();
+  CURLM* multi = session.Multi();
+  CURLMcode multiCode = lib.MultiAddHandle(multi, easy);
+  if (multiCode != CURLM_OK)
+    throw Exception(std::string("Cannot start the HTTP request: ") + lib.MultiStrerror(multiCode));
+  // Takes the handle out of the multi handle on every way out.
+  struct TAttached {
+    CURLM* Multi;
+    CURL* Easy;
+    ~TAttached() { Curl().MultiRemoveHandle(Multi, Easy); }
+  } attached{multi, easy};
+  for (;;) {
+    int running = 0;
+    multiCode = lib.MultiPerform(multi, &running);
+    if (multiCode != CURLM_OK) throw Exception(std::string("HTTP transfer failed: ") + lib.MultiStrerror(multiCode));
+    int queued = 0;
+    while (CURLMsg* message = lib.MultiInfoRead(multi, &queued))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
+    multiCode = lib.MultiPoll(multi, nullptr, 0, kPollStepMs, nullptr);
+    if (multiCode != CURLM_OK) throw Exception(std::string("HTTP transfer failed: ") + lib.MultiStrerror(multiCode));
+  }
+}
+
 template <typename T>
 void SetOption(CURL* curl, CURLoption option, T value) {
-  CURLcode code = curl_easy_setopt(curl, option, value);
-  if (code != CURLE_OK) throw Exception(std::string("Cannot set up the HTTP request: ") + curl_easy_strerror(code));
+  CURLcode code = Curl().EasySetopt(curl, option, value);
+  if (code != CURLE_OK) throw Exception(std::string("Cannot set up the HTTP request: ") + Curl().EasyStrerror(code));
 }
 
 // Performs one GET of `exchange.Url` (already checked to be http or https) and
 // fills the exchange with the response. Throws Exception on every failure of the
 // address, the connection, TLS or the transfer.
-long Perform(TExchange& exchange) {
-  TUrl url(curl_url());
+long Perform(TCurlSession& session, TExchange& exchange) {
+  const TCurlLibrary& lib = Curl();
+  TUrl url(lib.UrlNew());
   if (!url) throw std::bad_alloc();
-  CURLUcode urlCode = curl_url_set(url.get(), CURLUPART_URL, exchange.Url.c_str(), CURLU_PATH_AS_IS);
+  CURLUcode urlCode = lib.UrlSet(url.get(), CURLUPART_URL, exchange.Url.c_str(), CURLU_PATH_AS_IS);
   if (urlCode != CURLUE_OK)
-    throw Exception("Invalid address \"" + exchange.Url + "\": " + curl_url_strerror(urlCode));
+    throw Exception("Invalid address \"" + exchange.Url + "\": " + lib.UrlStrerror(urlCode));
   // Credentials written into an address are never sent.
-  curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
-  curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
+  lib.UrlSet(url.get(), CURLUPART_USER, nullptr, 0);
+  lib.UrlSet(url.get(), CURLUPART_PASSWORD, nullptr, 0);
   // curl leaves an explicit default port out of its own Host header; ours keeps the
   // port whenever the address names one.
   std::string host = "Host: " + Part(url.get(), CURLUPART_HOST);
@@ -225,7 +281,7 @@ long Perform(TExchange& exchange) {
   TList connectTo;
   for (const std::string& entry : routing.ConnectTo) Append(connectTo, entry.c_str());
 
-  TEasy curl(curl_easy_init());
+  TEasy curl(lib.EasyInit());
   if (!curl) throw Exception("Cannot start an HTTP request for " + exchange.Url);
   char errorText[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();
@@ -255,12 +311,16 @@ long Perform(TExchange& exchange) {
   SetOption(c, CURLOPT_HEADERFUNCTION, OnHeader);
   SetOption(c, CURLOPT_HEADERDATA, &exchange);
   if (connectTo) SetOption(c, CURLOPT_CONNECT_TO, connectTo.get());
-  if (!routing.CaFile.empty()) {
-    SetOption(c, CURLOPT_CAINFO, routing.CaFile.c_str());
-    SetOption(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  }
+  // The trusted certificates come from one CA file, without curl's CA folder: only
+  // then does curl keep the store it builds in the session, for every later request.
+  const std::string& caFile = routing.CaFile.empty() ? session.SystemCaFile() : routing.CaFile;
+  SetOption(c, CURLOPT_CAINFO, caFile.c_str());
+  SetOption(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  SetOption(c, CURLOPT_CA_CACHE_TIMEOUT, -1L);
+  // No TLS session is resumed: every request verifies the server in a full handshake.
+  SetOption(c, CURLOPT_SSL_SESSIONID_CACHE, 0L);
 
-  CURLcode code = curl_easy_perform(c);
+  CURLcode code = Transfer(session, c);
   if (code != CURLE_OK) {
     std::string reason;
     if (exchange.CallbackError)
@@ -270,23 +330,24 @@ long Perform(TExchange& exchange) {
     else if (errorText[0] != '\0')
       reason = errorText;
     else
-      reason = curl_easy_strerror(code);
+      reason = lib.EasyStrerror(code);
     throw Exception("GET " + exchange.Url + " failed: " + reason);
   }
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  lib.EasyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
 // The absolute address that `location` names, taken against `base`.
 std::string Resolve(const std::string& base, const std::string& location) {
-  TUrl url(curl_url());
+  const TCurlLibrary& lib = Curl();
+  TUrl url(lib.UrlNew());
   if (!url) throw std::bad_alloc();
-  CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_PATH_AS_IS);
+  CURLUcode code = lib.UrlSet(url.get(), CURLUPART_URL, base.c_str(), CURLU_PATH_AS_IS);
   if (code == CURLUE_OK)
-    code = curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS);
+    code = lib.UrlSet(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS);
   if (code != CURLUE_OK)
-    throw Exception("Invalid redirect location \"" + location + "\" from " + base + ": " + curl_url_strerror(code));
+    throw Exception("Invalid redirect location \"" + location + "\" from " + base + ": " + lib.UrlStrerror(code));
   return Part(url.get(), CURLUPART_URL);
 }
 
@@ -302,10 +363,11 @@ void THttpClient::Get(const std::string& url, TStream& stream) {
   int redirects = 0;
   for (;;) {
     CheckScheme(address);
-    InitCurlOnce();
+    TCurlSession& session = TCurlSession::Instance();
+    std::lock_guard turn(session.Turn());
     TExchange exchange;
     exchange.Url = address;
-    long status = Perform(exchange);
+    long status = Perform(session, exchange);
     FResponseHeaders = std::move(exchange.Headers);
     if (status == 200) {
       if (!exchange.Body.empty()) stream.Write(exchange.Body.data(), exchange.Body.size());

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,36 @@ std::string RandomBytes(size_t size) {
   for (char& c : bytes) c = static_cast<char>(generator() & 0xff);
   return bytes;
 }
+
+// Counts how often a file is opened from now on (by anyone), through inotify. Closes
+// are watched as well: inotify merges identical events that follow each other
+// unread, and an open, close, open... sequence has none.
+class TOpenCounter {
+public:
+  explicit TOpenCounter(const std::string& path) : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (FFd < 0 || inotify_add_watch(FFd, path.c_str(), IN_OPEN | IN_CLOSE) < 0) throw std::runtime_error("inotify on " + path);
+  }
+  ~TOpenCounter() { close(FFd); }
+  TOpenCounter(const TOpenCounter&) = delete;
+  TOpenCounter& operator=(const TOpenCounter&) = delete;
+
+  int Count() {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n;
+    while ((n = read(FFd, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++FOpens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return FOpens;
+  }
+
+private:
+  int FFd;
+  int FOpens = 0;
+};
 
 class HttpClientTest : public testing::Test {
 protected:
@@ -458,6 +492,40 @@ TEST_F(HttpClientTest, RefusesCertificatesTheTrustDoesNotVerify) {
     EXPECT_EQ(stream.Size(), 0) << c.Name;
   }
   EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, TrustIsReadOncePerProcessAndStillVerifiesEveryRequest) {
+  TTestCa ca;  // a CA file of its own, not yet read by anyone
+  TTestHttpsServer trusted(ca, {"www.example.test"});
+  TTestHttpsServer foreign(*FOtherCa, {"untrusted.example.test"});
+  trusted.SetHandler([](const TRecordedRequest&) { return HttpReply::Ok("fine"); });
+  foreign.SetHandler([](const TRecordedRequest&) { return HttpReply::Ok("secret"); });
+  HttpTestRouting::ConnectHostTo("www.example.test", 443, trusted.Address());
+  HttpTestRouting::ConnectHostTo("other.example.test", 443, trusted.Address());
+  HttpTestRouting::ConnectHostTo("untrusted.example.test", 443, foreign.Address());
+  HttpTestRouting::TrustOnly(ca.CaFile());
+  TOpenCounter opens(ca.CaFile());
+  const int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    THttpClient client;  // a new client for every round, as every "show" makes one
+    EXPECT_EQ(Fetch(client, "https://www.example.test/"), "fine") << round;
+    for (const char* refused : {"https://untrusted.example.test/", "https://other.example.test/"}) {
+      TMemoryStream stream;
+      std::string message = FailureOf([&] { client.Get(refused, stream); });
+      EXPECT_EQ(message.rfind(std::string("GET ") + refused + " failed: ", 0), 0u) << round << ": " << message;
+      EXPECT_EQ(stream.Size(), 0);
+    }
+  }
+  EXPECT_EQ(opens.Count(), 1);
+  std::vector<TRecordedRequest> requests = trusted.Requests();
+  ASSERT_EQ(requests.size(), static_cast<size_t>(kRounds));
+  for (int i = 0; i < kRounds; ++i) {
+    EXPECT_EQ(requests[i].Raw, "GET / HTTP/1.1\r\nHost: www.example.test\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(requests[i].ConnectionId, 2 * i + 1);  // each after the refused handshake of the round before
+  }
+  EXPECT_EQ(trusted.ConnectionCount(), 2 * kRounds);
+  EXPECT_EQ(foreign.RequestCount(), 0u);
+  EXPECT_EQ(foreign.ConnectionCount(), kRounds);
 }
 
 TEST_F(HttpClientTest, RefusedConnectionFailsWithTheReason) {

@@ -18,6 +18,9 @@ struct TCurlLibrary {
   CURLMcode (*MultiPoll)(CURLM* multi, curl_waitfd* extra, unsigned count, int timeoutMs, int* ready);
   CURLMsg* (*MultiInfoRead)(CURLM* multi, int* queued);
   const char* (*MultiStrerror)(CURLMcode code);
+  CURLSH* (*ShareInit)();
+  CURLSHcode (*ShareCleanup)(CURLSH* share);
+  CURLSHcode (*ShareSetopt)(CURLSH* share, CURLSHoption option, ...);
   curl_slist* (*SlistAppend)(curl_slist* list, const char* line);
   void (*SlistFreeAll)(curl_slist* list);
   CURLU* (*UrlNew)();

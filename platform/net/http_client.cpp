@@ -6,9 +6,7 @@
 #include "platform/runtime/exception.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,7 +112,9 @@ struct TExchange {
 
   // The connection of this request: its deadline starts with the first attempt.
   std::optional<std::chrono::steady_clock::time_point> ConnectDeadline;
-  std::string ConnectError;
+  std::vector<std::string> Attempted;  // the addresses tried, "IP port P", in order
+  std::vector<curl_socket_t> Sockets;   // the sockets curl holds open for the request
+  bool TimedOut = false;               // the connection was not made within the limit
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* context) {
@@ -168,62 +168,62 @@ std::string AddressText(const curl_sockaddr* address) {
   return std::string(host) + " port " + std::to_string(port);
 }
 
-// Makes and connects the socket for curl, so that the connect alone is bounded by
-// kConnectTimeoutMs: curl's own connect time limit would bound the TLS handshake as
-// well. The limit covers every address tried for the request. Answers
-// CURL_SOCKET_BAD on failure, with the reason in the exchange.
-curl_socket_t OpenAndConnect(TExchange* exchange, curl_sockaddr* address) {
-  auto now = std::chrono::steady_clock::now();
-  if (!exchange->ConnectDeadline) exchange->ConnectDeadline = now + std::chrono::milliseconds(kConnectTimeoutMs);
-  std::string where = AddressText(address);
-  int fd = socket(address->family, address->socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->protocol);
-  if (fd < 0) {
-    exchange->ConnectError = "Cannot make a socket for " + where + ": " + std::strerror(errno);
+// Makes the socket of one connection attempt for curl, which connects it itself, and
+// notes the attempt: the first one starts the connect time limit of the request.
+curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+  auto* exchange = static_cast<TExchange*>(context);
+  try {
+    if (!exchange->ConnectDeadline)
+      exchange->ConnectDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    std::string where = AddressText(address);
+    if (std::find(exchange->Attempted.begin(), exchange->Attempted.end(), where) == exchange->Attempted.end())
+      exchange->Attempted.push_back(where);
+  } catch (const std::exception&) {
     return CURL_SOCKET_BAD;
   }
-  int result = connect(fd, reinterpret_cast<const sockaddr*>(&address->addr), address->addrlen);
-  int error = result == 0 ? 0 : errno;
-  if (error == EINPROGRESS) {
-    pollfd wait = {fd, POLLOUT, 0};
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exchange->ConnectDeadline -
-                                                                        std::chrono::steady_clock::now());
-      int ready = poll(&wait, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) {
-        close(fd);
-        exchange->ConnectError = "Connection to " + where + " timed out after " +
-                                 std::to_string(kConnectTimeoutMs) + " ms";
-        return CURL_SOCKET_BAD;
-      }
-      socklen_t length = sizeof error;
-      if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-      break;
-    }
-  }
-  if (error != 0) {
+  curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd == CURL_SOCKET_BAD) return fd;
+  try {
+    exchange->Sockets.push_back(fd);
+  } catch (const std::exception&) {
     close(fd);
-    exchange->ConnectError = "Failed to connect to " + where + ": " + std::strerror(error);
     return CURL_SOCKET_BAD;
   }
   return fd;
 }
 
-curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
-  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
-  try {
-    return OpenAndConnect(static_cast<TExchange*>(context), address);
-  } catch (...) {
-    return CURL_SOCKET_BAD;
-  }
+int OnCloseSocket(void* context, curl_socket_t fd) {
+  auto* exchange = static_cast<TExchange*>(context);
+  std::erase(exchange->Sockets, fd);
+  return close(fd);
 }
 
-// The socket comes connected from OnOpenSocket.
-int OnSocketOptions(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
+// Whether one of the exchange's sockets has its TCP connection: a socket whose
+// connect is still under way or has failed has no peer.
+bool HasConnection(const TExchange& exchange) {
+  for (curl_socket_t fd : exchange.Sockets) {
+    sockaddr_storage peer;
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return true;
+  }
+  return false;
+}
+
+// The addresses tried for `exchange`, "A port P, B port P".
+std::string AttemptedText(const TExchange& exchange) {
+  std::string text;
+  for (const std::string& where : exchange.Attempted) text += (text.empty() ? "" : ", ") + where;
+  return text;
+}
 
 // Runs the transfer of `easy` in the session's multi handle to its end and answers
-// its result. Throws Exception when the multi handle fails.
-CURLcode Transfer(TCurlSession& session, CURL* easy) {
+// its result. The TCP connection to the server, whichever of its addresses curl
+// reaches first, must be made within kConnectTimeoutMs of the first attempt; when it
+// is not, the transfer stops with CURLE_OPERATION_TIMEDOUT and `exchange.TimedOut`
+// set. The TLS handshake and the data that follow have no limit. Throws Exception
+// when the multi handle fails.
+CURLcode Transfer(TCurlSession& session, CURL* easy, TExchange& exchange) {
   const TCurlLibrary& lib = Curl();
   CURLM* multi = session.Multi();
   CURLMcode multiCode = lib.MultiAddHandle(multi, easy);
@@ -235,6 +235,8 @@ CURLcode Transfer(TCurlSession& session, CURL* easy) {
     CURL* Easy;
     ~TAttached() { Curl().MultiRemoveHandle(Multi, Easy); }
   } attached{multi, easy};
+  // Set once curl has the TCP connection, and then for good.
+  bool connected = false;
   for (;;) {
     int running = 0;
     multiCode = lib.MultiPerform(multi, &running);
@@ -242,7 +244,20 @@ CURLcode Transfer(TCurlSession& session, CURL* easy) {
     int queued = 0;
     while (CURLMsg* message = lib.MultiInfoRead(multi, &queued))
       if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
-    multiCode = lib.MultiPoll(multi, nullptr, 0, kPollStepMs, nullptr);
+    int waitMs = kPollStepMs;
+    if (!connected) {
+      connected = HasConnection(exchange);
+      if (!connected && exchange.ConnectDeadline) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*exchange.ConnectDeadline -
+                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          exchange.TimedOut = true;
+          return CURLE_OPERATION_TIMEDOUT;
+        }
+        waitMs = static_cast<int>(std::min<int64_t>(left.count(), waitMs));
+      }
+    }
+    multiCode = lib.MultiPoll(multi, nullptr, 0, waitMs, nullptr);
     if (multiCode != CURLM_OK) throw Exception(std::string("HTTP transfer failed: ") + lib.MultiStrerror(multiCode));
   }
 }
@@ -280,6 +295,16 @@ long Perform(TCurlSession& session, TExchange& exchange) {
   TTestRoutingSnapshot routing = CurrentTestRouting();
   TList connectTo;
   for (const std::string& entry : routing.ConnectTo) Append(connectTo, entry.c_str());
+  TList resolve;
+  for (const std::string& entry : routing.Resolve) Append(resolve, entry.c_str());
+  // curl keeps given resolutions for good in the cache it uses; a cache of this
+  // request's own keeps them from outliving the routing.
+  TShare ownCache;
+  if (resolve) {
+    ownCache.reset(lib.ShareInit());
+    if (!ownCache) throw std::bad_alloc();
+    lib.ShareSetopt(ownCache.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
 
   TEasy curl(lib.EasyInit());
   if (!curl) throw Exception("Cannot start an HTTP request for " + exchange.Url);
@@ -300,17 +325,24 @@ long Perform(TCurlSession& session, TExchange& exchange) {
   SetOption(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   // No proxy: the environment's proxy settings are not ours to follow.
   SetOption(c, CURLOPT_PROXY, "");
-  // The connect is bounded in OnOpenSocket; this only keeps curl's built-in limit of
-  // 300 s from bounding the TLS handshake.
+  // Every request asks for the server's addresses again, as a handle of its own would.
+  SetOption(c, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+  // Transfer bounds the TCP connect; this only keeps curl's own limit (300 s by
+  // default, the TLS handshake included) from bounding the handshake.
   SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX));
   SetOption(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
   SetOption(c, CURLOPT_OPENSOCKETDATA, &exchange);
-  SetOption(c, CURLOPT_SOCKOPTFUNCTION, OnSocketOptions);
+  SetOption(c, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+  SetOption(c, CURLOPT_CLOSESOCKETDATA, &exchange);
   SetOption(c, CURLOPT_WRITEFUNCTION, OnBody);
   SetOption(c, CURLOPT_WRITEDATA, &exchange);
   SetOption(c, CURLOPT_HEADERFUNCTION, OnHeader);
   SetOption(c, CURLOPT_HEADERDATA, &exchange);
   if (connectTo) SetOption(c, CURLOPT_CONNECT_TO, connectTo.get());
+  if (resolve) {
+    SetOption(c, CURLOPT_SHARE, ownCache.get());
+    SetOption(c, CURLOPT_RESOLVE, resolve.get());
+  }
   // The trusted certificates come from one CA file, without curl's CA folder: only
   // then does curl keep the store it builds in the session, for every later request.
   const std::string& caFile = routing.CaFile.empty() ? session.SystemCaFile() : routing.CaFile;
@@ -320,13 +352,18 @@ long Perform(TCurlSession& session, TExchange& exchange) {
   // No TLS session is resumed: every request verifies the server in a full handshake.
   SetOption(c, CURLOPT_SSL_SESSIONID_CACHE, 0L);
 
-  CURLcode code = Transfer(session, c);
+  CURLcode code = Transfer(session, c, exchange);
   if (code != CURLE_OK) {
     std::string reason;
+    long osError = 0;
     if (exchange.CallbackError)
       reason = *exchange.CallbackError;
-    else if (code == CURLE_COULDNT_CONNECT && !exchange.ConnectError.empty())
-      reason = exchange.ConnectError;
+    else if (exchange.TimedOut)
+      reason = "Connection to " + AttemptedText(exchange) + " timed out after " + std::to_string(kConnectTimeoutMs) +
+               " ms";
+    else if (code == CURLE_COULDNT_CONNECT && !exchange.Attempted.empty() &&
+             lib.EasyGetinfo(c, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError != 0)
+      reason = "Failed to connect to " + AttemptedText(exchange) + ": " + std::strerror(static_cast<int>(osError));
     else if (errorText[0] != '\0')
       reason = errorText;
     else

@@ -10,6 +10,8 @@ namespace {
 std::mutex gLock;
 // Keyed by "HOST:PORT", valued "IP:PORT".
 std::map<std::string, std::string> gConnectTo;
+// Keyed by "HOST:PORT", valued "ADDRESS,ADDRESS" (IPv6 in brackets).
+std::map<std::string, std::string> gResolve;
 std::string gCaFile;
 
 }  // namespace
@@ -21,6 +23,16 @@ void ConnectHostTo(const std::string& host, int port, const std::string& target)
   gConnectTo[host + ":" + std::to_string(port)] = target;
 }
 
+void ResolveHostTo(const std::string& host, int port, const std::vector<std::string>& addresses) {
+  std::string list;
+  for (const std::string& address : addresses) {
+    if (!list.empty()) list += ",";
+    list += address.find(':') != std::string::npos ? "[" + address + "]" : address;
+  }
+  std::lock_guard guard(gLock);
+  gResolve[host + ":" + std::to_string(port)] = list;
+}
+
 void TrustOnly(const std::string& caFile) {
   std::lock_guard guard(gLock);
   gCaFile = caFile;
@@ -29,6 +41,7 @@ void TrustOnly(const std::string& caFile) {
 void Reset() {
   std::lock_guard guard(gLock);
   gConnectTo.clear();
+  gResolve.clear();
   gCaFile.clear();
 }
 
@@ -38,6 +51,7 @@ TTestRoutingSnapshot CurrentTestRouting() {
   std::lock_guard guard(gLock);
   TTestRoutingSnapshot snapshot;
   for (const auto& [from, to] : gConnectTo) snapshot.ConnectTo.push_back(from + ":" + to);
+  for (const auto& [from, to] : gResolve) snapshot.Resolve.push_back(from + ":" + to);
   snapshot.CaFile = gCaFile;
   return snapshot;
 }

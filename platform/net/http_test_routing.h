@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Test-only routing of every THttpClient request in the process: lets a test send
 // requests for real host names to a server on the loopback address and make a test
@@ -15,6 +16,12 @@ namespace HttpTestRouting {
 // to `target`, given as "IP:PORT" (e.g. "127.0.0.1:40123"). A later call for the same
 // host and port replaces the earlier one.
 void ConnectHostTo(const std::string& host, int port, const std::string& target);
+
+// Resolves `host`:`port` to `addresses` ("::1", "127.0.0.1"...), tried in curl's
+// usual way in this order, instead of asking the system. The connection goes to the
+// port of the address. A later call for the same host and port replaces the earlier
+// one.
+void ResolveHostTo(const std::string& host, int port, const std::vector<std::string>& addresses);
 
 // Verifies servers against the CA certificates in the PEM file `caFile` only,
 // instead of the system's trusted certificates.

@@ -8,6 +8,8 @@
 struct TTestRoutingSnapshot {
   // CURLOPT_CONNECT_TO entries, "HOST:PORT:IP:PORT".
   std::vector<std::string> ConnectTo;
+  // CURLOPT_RESOLVE entries, "HOST:PORT:ADDRESS[,ADDRESS...]".
+  std::vector<std::string> Resolve;
   // When not empty, the only CA file trusted.
   std::string CaFile;
 };

@@ -551,6 +551,36 @@ TEST_F(HttpClientTest, ConnectThatNeverCompletesFailsAfterThreeSeconds) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(2500));
 }
 
+TEST_F(HttpClientTest, AnAddressThatDropsConnectsLeavesTimeForTheNextOne) {
+  TTestHttpsServer server(*FCa, {"www.example.test"});
+  THungListener hung("::1", server.Port());
+  HttpTestRouting::ResolveHostTo("www.example.test", server.Port(), {"::1", "127.0.0.1"});
+  server.SetHandler([](const TRecordedRequest&) { return HttpReply::Ok("over IPv4"); });
+  TrustTestCa();
+  THttpClient client;
+  const std::string url = "https://www.example.test:" + std::to_string(server.Port()) + "/";
+  EXPECT_EQ(Fetch(client, url), "over IPv4");
+  EXPECT_EQ(Fetch(client, url), "over IPv4");
+  EXPECT_EQ(server.RequestCount(), 2u);
+  EXPECT_EQ(server.Requests()[0].ServerName, "www.example.test");
+}
+
+TEST_F(HttpClientTest, ConnectFailsAfterThreeSecondsWhenEveryAddressDropsIt) {
+  THungListener hung4("127.0.0.1", 0);
+  THungListener hung6("::1", hung4.Port());
+  HttpTestRouting::ResolveHostTo("www.example.test", hung4.Port(), {"::1", "127.0.0.1"});
+  THttpClient client;
+  TMemoryStream stream;
+  const std::string port = std::to_string(hung4.Port());
+  const std::string url = "https://www.example.test:" + port + "/x";
+  auto start = std::chrono::steady_clock::now();
+  std::string message = FailureOf([&] { client.Get(url, stream); });
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(message, "GET " + url + " failed: Connection to ::1 port " + port + ", 127.0.0.1 port " + port +
+                         " timed out after 3000 ms");
+  EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
+}
+
 TEST_F(HttpClientTest, SlowTlsHandshakeIsNotBoundedByTheConnectLimit) {
   TTestHttpsServer server(*FCa, {"localhost"});
   server.SetHandshakeDelay(3500);

@@ -15,44 +15,59 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
+// The loopback address `ip` ("127.0.0.1" or "::1") with `port`; answers its length.
+socklen_t Loopback(const std::string& ip, int port, sockaddr_storage& address) {
+  address = {};
+  if (ip == "::1") {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(static_cast<uint16_t>(port));
+    in6->sin6_addr = in6addr_loopback;
+    return sizeof(sockaddr_in6);
+  }
+  auto* in = reinterpret_cast<sockaddr_in*>(&address);
+  in->sin_family = AF_INET;
+  in->sin_port = htons(static_cast<uint16_t>(port));
+  in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return sizeof(sockaddr_in);
 }
 
-// A TCP socket bound to a free port of 127.0.0.1; answers the socket, sets `port`.
-int BoundSocket(int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A TCP socket bound to `port` (0: a free one) of the loopback address `ip`; answers
+// the socket, sets `port`.
+int BoundSocket(const std::string& ip, int& port) {
+  sockaddr_storage address;
+  socklen_t length = Loopback(ip, port, address);
+  int fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) Fail("socket");
-  sockaddr_in address = Loopback(0);
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  int only6 = 1;
+  if ((address.ss_family == AF_INET6 && setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only6, sizeof only6) != 0) ||
+      bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     int error = errno;
     close(fd);
     errno = error;
-    Fail("bind on 127.0.0.1");
+    Fail(("bind on " + ip).c_str());
   }
-  port = ntohs(address.sin_port);
+  port = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);  // same place in both families
   return fd;
 }
 
 }  // namespace
 
-THungListener::THungListener() {
-  FListener = BoundSocket(FPort);
+THungListener::THungListener() : THungListener("127.0.0.1", 0) {}
+
+THungListener::THungListener(const std::string& ip, int port) : FIp(ip), FPort(port) {
+  FListener = BoundSocket(FIp, FPort);
   if (listen(FListener, 0) != 0) {
     close(FListener);
     Fail("listen");
   }
   // With a backlog of 0 the queue holds one connection; fill it so that later SYNs
   // are dropped and their connects hang.
-  FQueued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(FPort);
-  if (FQueued < 0 || connect(FQueued, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  sockaddr_storage address;
+  socklen_t length = Loopback(FIp, FPort, address);
+  FQueued = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (FQueued < 0 || connect(FQueued, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     int error = errno;
     if (FQueued >= 0) close(FQueued);
     close(FListener);
@@ -66,9 +81,11 @@ THungListener::~THungListener() {
   close(FListener);
 }
 
-std::string THungListener::Address() const { return "127.0.0.1:" + std::to_string(FPort); }
+std::string THungListener::Address() const {
+  return (FIp == "::1" ? "[::1]" : FIp) + ":" + std::to_string(FPort);
+}
 
-TRefusingPort::TRefusingPort() { FSocket = BoundSocket(FPort); }
+TRefusingPort::TRefusingPort() { FSocket = BoundSocket("127.0.0.1", FPort); }
 
 TRefusingPort::~TRefusingPort() { close(FSocket); }
 

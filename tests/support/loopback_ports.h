@@ -9,14 +9,18 @@
 class THungListener {
 public:
   THungListener();
+  // The same on the loopback address `ip` ("127.0.0.1" or "::1") and `port` (0: a
+  // free one), so that a name's IPv6 and IPv4 addresses can hang on one port.
+  THungListener(const std::string& ip, int port);
   ~THungListener();
   THungListener(const THungListener&) = delete;
   THungListener& operator=(const THungListener&) = delete;
 
   int Port() const { return FPort; }
-  std::string Address() const;  // "127.0.0.1:PORT"
+  std::string Address() const;  // "127.0.0.1:PORT" or "[::1]:PORT"
 
 private:
+  std::string FIp;
   int FListener = -1;
   int FQueued = -1;
   int FPort = 0;

@@ -82,11 +82,23 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// The scheme of `url` as written: the text before "://", empty when there is none.
-// Throws the protocol error unless it is http or https in any letter case.
+// The scheme of `url` as written, by the address syntax: the text before the first
+// ":" when it starts with a letter and holds only letters, digits, "+", "-" and ".";
+// otherwise the address has none (a relative one) and the scheme is empty.
+std::string SchemeOf(const std::string& url) {
+  size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+  for (size_t i = 1; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+  }
+  return url.substr(0, colon);
+}
+
+// Throws the protocol error unless the scheme of `url` is http or https in any
+// letter case.
 void CheckScheme(const std::string& url) {
-  size_t end = url.find("://");
-  std::string scheme = end == std::string::npos ? std::string() : url.substr(0, end);
+  std::string scheme = SchemeOf(url);
   if (!SameText(scheme, "http") && !SameText(scheme, "https"))
     throw Exception("Invalid protocol : \"" + scheme + "\"");
 }

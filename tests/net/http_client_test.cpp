@@ -128,6 +128,19 @@ TEST_F(HttpClientTest, RefusesOtherSchemesAndAddressesWithoutOne) {
       {"/x", "Invalid protocol : \"\""},
       {at + "/x", "Invalid protocol : \"\""},
       {"", "Invalid protocol : \"\""},
+      // The scheme ends at the first ":", and only an address that starts with one has it.
+      {"/x?u=https://" + at + "/", "Invalid protocol : \"\""},
+      {"//" + at + "/x?u=http://" + at + "/", "Invalid protocol : \"\""},
+      {"mailto:x@y", "Invalid protocol : \"mailto\""},
+      {"javascript:alert(1)", "Invalid protocol : \"javascript\""},
+      {"svn+ssh.v-2://" + at + "/", "Invalid protocol : \"svn+ssh.v-2\""},
+      {"localhost:" + std::to_string(server.Port()) + "/x", "Invalid protocol : \"localhost\""},
+      {"1http://" + at + "/", "Invalid protocol : \"\""},
+      {"ht_tp://" + at + "/", "Invalid protocol : \"\""},
+      {":" + at + "/", "Invalid protocol : \"\""},
+      {"?q=http://" + at + "/", "Invalid protocol : \"\""},
+      {"x/y:z", "Invalid protocol : \"\""},
+      {"127.0.0.1/x", "Invalid protocol : \"\""},
   };
   for (const TCase& c : cases) {
     THttpClient client;

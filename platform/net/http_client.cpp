@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,13 +116,22 @@ std::string Part(CURLU* url, CURLUPart part) {
   return owned.get();
 }
 
+// What a curl callback could not allocate. The message is made after the transfer,
+// once the memory the exchange holds has been given back.
+enum class TShortage { None, Body, Headers };
+
 // One request and its response, before the status is judged.
 struct TExchange {
   std::string Url;  // the absolute address requested
+  CURL* Easy = nullptr;
+  // The body of a 200 answer, sized at its first bytes when the answer gives its
+  // length. The body of any other answer is never written anywhere, so not kept.
   std::string Body;
+  bool BodySized = false;
   std::vector<std::string> Headers;
   bool InHeaders = false;  // between a status line and the blank line that ends its headers
-  std::optional<std::string> CallbackError;  // a failure inside a curl callback
+  TShortage Shortage = TShortage::None;
+  uint64_t ShortageBytes = 0;  // the size of the body that could not be had
 
   // The connection of this request: its deadline starts with the first attempt.
   std::optional<std::chrono::steady_clock::time_point> ConnectDeadline;
@@ -131,11 +142,27 @@ struct TExchange {
 
 size_t OnBody(char* data, size_t size, size_t count, void* context) {
   auto* exchange = static_cast<TExchange*>(context);
+  const size_t n = size * count;
+  const TCurlLibrary& lib = Curl();
+  long status = 0;
+  lib.EasyGetinfo(exchange->Easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) return n;
+  uint64_t wanted = exchange->Body.size() + n;
   try {
-    exchange->Body.append(data, size * count);
-    return size * count;
-  } catch (const std::exception& e) {
-    exchange->CallbackError = std::string("out of memory for the response body: ") + e.what();
+    if (!exchange->BodySized) {
+      exchange->BodySized = true;
+      curl_off_t length = -1;
+      if (lib.EasyGetinfo(exchange->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+        wanted = static_cast<uint64_t>(length);
+        exchange->Body.reserve(static_cast<size_t>(length));
+        wanted = exchange->Body.size() + n;
+      }
+    }
+    exchange->Body.append(data, n);
+    return n;
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for a length past any memory
+    exchange->Shortage = TShortage::Body;
+    exchange->ShortageBytes = wanted;
     return 0;
   }
 }
@@ -159,8 +186,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context) {
       exchange->Headers.emplace_back(line);
     }
     return size * count;
-  } catch (const std::exception& e) {
-    exchange->CallbackError = std::string("out of memory for the response headers: ") + e.what();
+  } catch (const std::exception&) {
+    exchange->Shortage = TShortage::Headers;
     return 0;
   }
 }
@@ -322,6 +349,7 @@ long Perform(TCurlSession& session, TExchange& exchange) {
   if (!curl) throw Exception("Cannot start an HTTP request for " + exchange.Url);
   char errorText[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();
+  exchange.Easy = c;
   SetOption(c, CURLOPT_ERRORBUFFER, errorText);
   SetOption(c, CURLOPT_CURLU, url.get());
   SetOption(c, CURLOPT_PATH_AS_IS, 1L);
@@ -368,8 +396,13 @@ long Perform(TCurlSession& session, TExchange& exchange) {
   if (code != CURLE_OK) {
     std::string reason;
     long osError = 0;
-    if (exchange.CallbackError)
-      reason = *exchange.CallbackError;
+    if (exchange.Shortage != TShortage::None) {
+      std::string().swap(exchange.Body);
+      exchange.Headers.clear();
+      reason = exchange.Shortage == TShortage::Body
+                   ? "out of memory for the response body (" + std::to_string(exchange.ShortageBytes) + " bytes)"
+                   : "out of memory for the response headers";
+    }
     else if (exchange.TimedOut)
       reason = "Connection to " + AttemptedText(exchange) + " timed out after " + std::to_string(kConnectTimeoutMs) +
                " ms";
@@ -408,27 +441,43 @@ THttpClient::~THttpClient() = default;
 
 void THttpClient::Get(const std::string& url, TStream& stream) {
   FResponseHeaders.clear();
-  std::string address = url;
-  int redirects = 0;
-  for (;;) {
-    CheckScheme(address);
-    TCurlSession& session = TCurlSession::Instance();
-    std::lock_guard turn(session.Turn());
-    TExchange exchange;
-    exchange.Url = address;
-    long status = Perform(session, exchange);
-    FResponseHeaders = std::move(exchange.Headers);
-    if (status == 200) {
-      if (!exchange.Body.empty()) stream.Write(exchange.Body.data(), exchange.Body.size());
-      return;
+  try {
+    std::string address = url;
+    int redirects = 0;
+    for (;;) {
+      CheckScheme(address);
+      TCurlSession& session = TCurlSession::Instance();
+      std::lock_guard turn(session.Turn());
+      TExchange exchange;
+      exchange.Url = address;
+      long status = Perform(session, exchange);
+      FResponseHeaders = std::move(exchange.Headers);
+      if (status == 200) {
+        const size_t size = exchange.Body.size();
+        try {
+          if (size > 0) stream.WriteMoved(std::move(exchange.Body));
+        } catch (const std::bad_alloc&) {
+          throw Exception("GET " + address + " failed: out of memory for the stream to hold the response body (" +
+                          std::to_string(size) + " bytes)");
+        }
+        return;
+      }
+      std::string location(TrimBlanks(GetHeader("Location")));
+      if (!FAllowRedirect || !IsFollowedRedirect(status) || location.empty())
+        throw Exception("Unexpected response status code: " + std::to_string(status));
+      if (++redirects > kMaxRedirects)
+        throw Exception("Maximum allowed redirects reached : " + std::to_string(redirects));
+      address = Resolve(address, location);
+      FResponseHeaders.clear();
     }
-    std::string location(TrimBlanks(GetHeader("Location")));
-    if (!FAllowRedirect || !IsFollowedRedirect(status) || location.empty())
-      throw Exception("Unexpected response status code: " + std::to_string(status));
-    if (++redirects > kMaxRedirects)
-      throw Exception("Maximum allowed redirects reached : " + std::to_string(redirects));
-    address = Resolve(address, location);
+  } catch (const Exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Whatever the request held is given back by now, so the message fits.
     FResponseHeaders.clear();
+    const bool outOfMemory =
+        dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const std::length_error*>(&e) != nullptr;
+    throw Exception("GET " + url + " failed: " + (outOfMemory ? "out of memory for the request" : e.what()));
   }
 }
 

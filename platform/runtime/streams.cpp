@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 size_t TMemoryStream::Read(void* buffer, size_t count) {
   if (FPosition >= Size()) return 0;
@@ -20,6 +21,15 @@ void TMemoryStream::Write(const void* buffer, size_t count) {
   if (end > FData.size()) FData.resize(end);
   std::memcpy(FData.data() + FPosition, buffer, count);
   FPosition = static_cast<int64_t>(end);
+}
+
+void TMemoryStream::WriteMoved(std::string&& bytes) {
+  if (!FData.empty() || FPosition != 0) {
+    Write(bytes.data(), bytes.size());
+    return;
+  }
+  FData = std::move(bytes);
+  FPosition = static_cast<int64_t>(FData.size());
 }
 
 void TMemoryStream::SetPosition(int64_t position) {

@@ -15,6 +15,9 @@ public:
   virtual size_t Read(void* buffer, size_t count) = 0;
   // Writes `count` bytes at the position, growing the stream as needed.
   virtual void Write(const void* buffer, size_t count) = 0;
+  // Writes `bytes` at the position as Write does. A stream may take the buffer over
+  // instead of copying it; `bytes` is left empty or unchanged.
+  virtual void WriteMoved(std::string&& bytes) { Write(bytes.data(), bytes.size()); }
 
   virtual int64_t Size() const = 0;
   virtual int64_t Position() const = 0;
@@ -28,6 +31,8 @@ class TMemoryStream : public TStream {
 public:
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
+  // Takes `bytes` over without a copy when the stream is empty and at position 0.
+  void WriteMoved(std::string&& bytes) override;
   int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
   int64_t Position() const override { return FPosition; }
   void SetPosition(int64_t position) override;

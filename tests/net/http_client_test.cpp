@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <chrono>
 #include <functional>
@@ -601,6 +605,95 @@ TEST_F(HttpClientTest, SlowTlsHandshakeIsNotBoundedByTheConnectLimit) {
   TrustTestCa();
   THttpClient client;
   EXPECT_EQ(Fetch(client, server.Url()), "late but fine");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QB_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QB_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifndef QB_ADDRESS_SANITIZER
+// The address space the process has mapped now, in bytes.
+uint64_t MappedBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  uint64_t kilobytes = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kilobytes) return kilobytes * 1024;
+  return 0;
+}
+
+// Runs `action` in a child process whose address space may grow by `headroom` bytes
+// only, and answers the failure message it gave ("(no failure)" or what went wrong).
+std::string FailureUnderMemoryLimit(uint64_t headroom, const std::function<void()>& action) {
+  int channel[2];
+  if (pipe(channel) != 0) return "(no pipe)";
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string message;
+    rlimit limit{MappedBytes() + headroom, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+      message = "(no limit)";
+    } else {
+      try {
+        message = FailureOf(action);
+      } catch (const std::exception& e) {
+        message = std::string("(not the common error) ") + e.what();
+      }
+    }
+    ssize_t written = write(channel[1], message.data(), message.size());
+    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string message;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) message += " (child ended abnormally)";
+  return message;
+}
+#endif
+
+TEST_F(HttpClientTest, ABodyBeyondTheMemoryLeftFailsWithTheCommonError) {
+#ifdef QB_ADDRESS_SANITIZER
+  GTEST_SKIP() << "an address-space limit cannot apply under AddressSanitizer";
+#else
+  const std::string body(96 * 1024 * 1024, 'b');
+  TTestHttpsServer server;
+  struct TCase {
+    const char* Name;
+    std::string Answer;
+    std::string Message;  // how the failure's reason begins
+  };
+  const TCase cases[] = {
+      {"length", HttpReply::Ok(body, "image/png"),
+       "out of memory for the response body (" + std::to_string(body.size()) + " bytes)"},
+      {"chunked", HttpReply::Chunked(body, "image/png", 1 << 20), "out of memory for the response body ("},
+  };
+  for (const TCase& c : cases) {
+    server.SetHandler([&c](const TRecordedRequest&) { return c.Answer; });
+    const std::string url = server.Url("/big.png");
+    std::string message = FailureUnderMemoryLimit(48 * 1024 * 1024, [&] {
+      THttpClient client;
+      TMemoryStream stream;
+      client.Get(url, stream);
+    });
+    EXPECT_EQ(message.rfind("GET " + url + " failed: " + c.Message, 0), 0u) << c.Name << ": " << message;
+  }
+  // With the memory it needs, the same answer arrives whole, moved into the empty stream.
+  THttpClient client;
+  TMemoryStream stream;
+  client.Get(server.Url("/big.png"), stream);
+  EXPECT_TRUE(stream.Bytes() == body);
+  EXPECT_EQ(stream.Position(), stream.Size());
+#endif
 }
 
 TEST_F(HttpClientTest, BrokenTransfersFailAndWriteNothing) {

@@ -2,7 +2,8 @@
 
 #include <curl/curl.h>
 
-// The libcurl functions the HTTP service calls, reached through this table only.
+// The libcurl functions the HTTP service calls, reached through this table only:
+// the program does not link libcurl but loads it at the first request.
 struct TCurlLibrary {
   CURLcode (*GlobalInit)(long flags);
   CURL* (*EasyInit)();
@@ -31,6 +32,7 @@ struct TCurlLibrary {
   void (*Free)(void* pointer);
 };
 
-// The table, bound and libcurl initialised for the process at the first call.
-// Throws Exception when libcurl cannot be started (a later call tries again).
+// The table, with libcurl loaded, bound and initialised for the process at the first
+// call. Throws Exception when libcurl cannot be loaded, lacks a function or cannot
+// be started (a later call tries again).
 const TCurlLibrary& Curl();

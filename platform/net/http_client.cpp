@@ -37,10 +37,10 @@ constexpr int kPollStepMs = 1000;
 
 // What every request of the process shares: one multi handle that runs each
 // transfer. It keeps the certificate store that curl builds from a CA file, so the
-// trusted certificates are read once and not at every TLS handshake; connections,
-// TLS sessions and the store's content are never carried from one request to the
-// next otherwise (every request has its own easy handle, a fresh connection and a
-// full verified handshake). Requests from several threads take turns.
+// trusted certificates are read once per process and not at every TLS handshake.
+// Nothing else is carried from one request to the next: every request has its own
+// easy handle, a new connection and a full verified handshake. Requests from
+// several threads take turns.
 class TCurlSession {
 public:
   // The session, made at the first call. Throws Exception when libcurl cannot start
@@ -52,7 +52,8 @@ public:
 
   CURLM* Multi() const { return FMulti.get(); }
   std::mutex& Turn() { return FTurn; }
-  // The file of the system's trusted certificates that libcurl was built to use.
+  // The file of the system's trusted certificates that libcurl was built to use;
+  // empty when it was built without one.
   const std::string& SystemCaFile() const { return FSystemCaFile; }
 
 private:
@@ -88,11 +89,12 @@ std::string_view TrimBlanks(std::string_view text) {
 // ":" when it starts with a letter and holds only letters, digits, "+", "-" and ".";
 // otherwise the address has none (a relative one) and the scheme is empty.
 std::string SchemeOf(const std::string& url) {
+  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   size_t colon = url.find(':');
-  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+  if (colon == std::string::npos || colon == 0 || !isLetter(url[0])) return {};
   for (size_t i = 1; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+    char c = url[i];
+    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
   }
   return url.substr(0, colon);
 }
@@ -386,8 +388,10 @@ long Perform(TCurlSession& session, TExchange& exchange) {
   // The trusted certificates come from one CA file, without curl's CA folder: only
   // then does curl keep the store it builds in the session, for every later request.
   const std::string& caFile = routing.CaFile.empty() ? session.SystemCaFile() : routing.CaFile;
-  SetOption(c, CURLOPT_CAINFO, caFile.c_str());
-  SetOption(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  if (!caFile.empty()) {
+    SetOption(c, CURLOPT_CAINFO, caFile.c_str());
+    SetOption(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
   SetOption(c, CURLOPT_CA_CACHE_TIMEOUT, -1L);
   // No TLS session is resumed: every request verifies the server in a full handshake.
   SetOption(c, CURLOPT_SSL_SESSIONID_CACHE, 0L);

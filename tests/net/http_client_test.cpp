@@ -3,6 +3,7 @@
 #include "platform/net/http_test_routing.h"
 #include "platform/runtime/exception.h"
 #include "tests/support/loopback_ports.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_ca.h"
 #include "tests/support/test_https_server.h"
 
@@ -10,6 +11,7 @@
 
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -694,6 +696,39 @@ TEST_F(HttpClientTest, ABodyBeyondTheMemoryLeftFailsWithTheCommonError) {
   EXPECT_TRUE(stream.Bytes() == body);
   EXPECT_EQ(stream.Position(), stream.Size());
 #endif
+}
+
+// Run by MissingLibraryFailsEveryRequestWithTheCommonError in a process that finds a
+// broken libcurl.so.4 first.
+TEST_F(HttpClientTest, DISABLED_WithoutTheLibrary) {
+  TTestHttpsServer server;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    THttpClient client;
+    TMemoryStream stream;
+    std::string message = FailureOf([&] { client.Get(server.Url(), stream); });
+    EXPECT_EQ(message.rfind("Cannot load the HTTP library libcurl.so.4: ", 0), 0u) << message;
+  }
+  EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+TEST_F(HttpClientTest, MissingLibraryFailsEveryRequestWithTheCommonError) {
+  TTempDir dir("qb-no-curl");
+  { std::ofstream broken(dir.File("libcurl.so.4")); }  // an empty file is no library
+  std::string filter = "--gtest_filter=HttpClientTest.DISABLED_WithoutTheLibrary";
+  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+  std::string self = "/proc/self/exe";
+  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+  std::vector<std::string> environment = {"LD_LIBRARY_PATH=" + dir.Path()};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("LD_LIBRARY_PATH=", 0) != 0) environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(HttpClientTest, BrokenTransfersFailAndWriteNothing) {

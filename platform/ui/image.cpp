@@ -5,7 +5,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -37,6 +39,16 @@ TMouseButton MouseButtonOf(guint button) {
     case 9: return TMouseButton::mbExtra2;
     default: return TMouseButton::mbLeft;
   }
+}
+
+// Whether `visual` keeps a pixel as 0x00RRGGBB in 32 bits.
+bool IsXrgb32(GdkVisual* visual) {
+  if (gdk_visual_get_visual_type(visual) != GDK_VISUAL_TRUE_COLOR || gdk_visual_get_depth(visual) != 24) return false;
+  guint32 red = 0, green = 0, blue = 0;
+  gdk_visual_get_red_pixel_details(visual, &red, nullptr, nullptr);
+  gdk_visual_get_green_pixel_details(visual, &green, nullptr, nullptr);
+  gdk_visual_get_blue_pixel_details(visual, &blue, nullptr, nullptr);
+  return red == 0xFF0000 && green == 0x00FF00 && blue == 0x0000FF;
 }
 
 // A pointer coordinate in whole pixels of the control.
@@ -134,9 +146,7 @@ void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
   GdkRectangle drawn;
   if (bitmap.Width() > 0 && bitmap.Height() > 0 && gdk_rectangle_intersect(&expose->area, &pictureArea, &drawn)) {
     if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
-      const guchar* first = bitmap.ScanLine(drawn.y) + static_cast<size_t>(drawn.x) * 3;
-      gdk_draw_rgb_image(window, gtk_widget_get_style(widget)->fg_gc[GTK_STATE_NORMAL], drawn.x, drawn.y,
-                         drawn.width, drawn.height, GDK_RGB_DITHER_NONE, first, static_cast<gint>(bitmap.RowStride()));
+      DrawOpaque(widget, drawn.x, drawn.y, drawn.width, drawn.height);
     } else {
       // gdk-pixbuf only reads these pixels while drawing; the data stays the bitmap's.
       auto* first = const_cast<guchar*>(bitmap.ScanLine(drawn.y) + static_cast<size_t>(drawn.x) * 4);
@@ -164,6 +174,63 @@ void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
   }
   g_free(rectangles);
   gdk_region_destroy(rest);
+}
+
+// The pixels of a 24-bit picture in (x, y, width, height), which lies inside it. On
+// the usual visual (32 bits a pixel, 8 each of red, green and blue in the machine's
+// byte order) with shared memory, the rows are converted here into a shared image of
+// the display's format that lives as long as the control, and sent with one image
+// put; elsewhere GdkRGB draws them. The X server reads a shared image after the put
+// returns, so the next draw waits for it before writing the image again.
+void TImage::DrawOpaque(GtkWidget* widget, int x, int y, int width, int height) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkGC* gc = gtk_widget_get_style(widget)->fg_gc[GTK_STATE_NORMAL];
+  const TBitmap& bitmap = FPicture.Bitmap();
+  GdkVisual* visual = gdk_drawable_get_visual(window);
+  if (FFramePending) gdk_display_sync(gdk_drawable_get_display(window));
+  FFramePending = false;
+  if (!IsXrgb32(visual) || !FrameFits(visual, width, height)) {
+    gdk_draw_rgb_image(window, gc, x, y, width, height, GDK_RGB_DITHER_NONE,
+                       bitmap.ScanLine(y) + static_cast<size_t>(x) * 3, static_cast<gint>(bitmap.RowStride()));
+    return;
+  }
+  GdkImage* frame = FFrame.Get();
+  auto* pixels = static_cast<uint8_t*>(gdk_image_get_pixels(frame));
+  const size_t frameStride = gdk_image_get_bytes_per_line(frame);
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = bitmap.ScanLine(y + row) + static_cast<size_t>(x) * 3;
+    auto* to = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(row) * frameStride);
+    for (int column = 0; column < width; ++column, from += 3) {
+      to[column] = (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
+    }
+  }
+  gdk_draw_image(window, gc, frame, 0, 0, x, y, width, height);
+  FFramePending = true;
+}
+
+// Makes FFrame a shared image of at least width x height on `visual` in 32-bit
+// words of the machine's byte order; answers false, with no frame, where there is no
+// such image (no shared memory on the display). The server has read the old one.
+bool TImage::FrameFits(GdkVisual* visual, int width, int height) {
+  GdkImage* frame = FFrame.Get();
+  if (frame != nullptr && gdk_image_get_visual(frame) == visual && gdk_image_get_width(frame) >= width &&
+      gdk_image_get_height(frame) >= height) {
+    return true;
+  }
+  if (frame != nullptr) {
+    width = std::max(width, gdk_image_get_width(frame));
+    height = std::max(height, gdk_image_get_height(frame));
+  }
+  FFrame.Reset();
+  FFrame = TGObjectRef<GdkImage>(gdk_image_new(GDK_IMAGE_SHARED, visual, width, height),
+                                 TGObjectRef<GdkImage>::TTake::Adopt);
+  frame = FFrame.Get();
+  if (frame != nullptr && gdk_image_get_bytes_per_pixel(frame) == 4 &&
+      gdk_image_get_byte_order(frame) == (G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_LSB_FIRST : GDK_MSB_FIRST)) {
+    return true;
+  }
+  FFrame.Reset();
+  return false;
 }
 
 int TImage::OnExpose(GtkWidget* widget, void* event, gpointer self) {

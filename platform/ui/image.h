@@ -1,7 +1,11 @@
 #pragma once
 
 #include "platform/ui/control.h"
+#include "platform/ui/gobject_ref.h"
 #include "platform/ui/graphics.h"
+
+typedef struct _GdkImage GdkImage;
+typedef struct _GdkVisual GdkVisual;
 
 // An image control: shows its picture at the picture's own size from the control's
 // top-left corner, cut off at the control's bounds; the rest shows the window's
@@ -33,6 +37,8 @@ private:
   void PictureChanged();
   void UpdateShape();
   void Draw(GtkWidget* widget, const void* exposeEvent);
+  void DrawOpaque(GtkWidget* widget, int x, int y, int width, int height);
+  bool FrameFits(GdkVisual* visual, int width, int height);
 
   static int OnExpose(GtkWidget* widget, void* event, gpointer self);
   static void OnRealize(GtkWidget* widget, gpointer self);
@@ -43,6 +49,11 @@ private:
   static int OnScroll(GtkWidget* widget, void* event, gpointer self);
 
   TPicture FPicture;
+  // A 24-bit picture's pixels in the display's format on their way to the screen:
+  // made at the first draw, grown when needed, kept for the next. Pending: the X
+  // server may still be reading it.
+  TGObjectRef<GdkImage> FFrame;
+  bool FFramePending = false;
   bool FTransparent = false;
   // The allocation size the window's shape was last made for.
   int FShapeWidth = -1;

@@ -64,6 +64,40 @@ TEST_F(ImageTest, DrawsThePictureAtItsOwnSizeAndTheBackgroundBeyondIt) {
   EXPECT_EQ(Pixel(20 + 30, 30 + 20), background);
 }
 
+// Every pixel of the picture as the screen shows it, frame after frame: a new
+// picture of the same size, a larger one and a smaller one.
+TEST_F(ImageTest, DrawsEveryPixelOfEachFrame) {
+  struct TFrame {
+    int Width, Height, Seed;
+  };
+  const uint32_t background = Pixel(5, 5);
+  for (const TFrame& frame : {TFrame{120, 60, 1}, TFrame{120, 60, 2}, TFrame{200, 100, 3}, TFrame{30, 90, 4}}) {
+    SCOPED_TRACE(frame.Seed);
+    TBitmap& bitmap = FArea->Picture().Bitmap();
+    bitmap.SetSize(frame.Width, frame.Height);
+    for (int y = 0; y < frame.Height; ++y) {
+      for (int x = 0; x < frame.Width; ++x) {
+        bitmap.Canvas().SetPixel(x, y, RGBToColor(x * frame.Seed, y + frame.Seed * 40, (x ^ y) * 3));
+      }
+    }
+    bitmap.Changed();
+    Settle();
+    const std::vector<uint32_t> shown = GuiTest::ScreenPixels(FDisplay, FOriginX + 20, FOriginY + 30, 200, 100);
+    ASSERT_EQ(shown.size(), 200u * 100u);
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const bool inside = x < frame.Width && y < frame.Height;
+        const TColor colour = bitmap.Canvas().Pixels(x, y);
+        const uint32_t expected =
+            inside ? (uint32_t{Red(colour)} << 16) | (uint32_t{Green(colour)} << 8) | Blue(colour) : background;
+        wrong += shown[static_cast<size_t>(y) * 200 + static_cast<size_t>(x)] != expected ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(ImageTest, TransparentPictureShowsWhatLiesBeneathItsClearPixels) {
   TBitmap& below = FArea->Picture().Bitmap();
   below.SetSize(200, 100);

@@ -66,11 +66,15 @@ GtkWidget* TImage::CreateWidget() {
   // Each frame is drawn once, straight to the window: the picture covers what it
   // covers and the rest is cleared to the background, so nothing flickers.
   gtk_widget_set_double_buffered(area, FALSE);
+  if (FTransparent) gtk_widget_set_has_window(area, FALSE);
   gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                   GDK_SCROLL_MASK | GDK_EXPOSURE_MASK);
   ConnectSignal(area, "expose-event", G_CALLBACK(OnExpose));
   ConnectSignal(area, "realize", G_CALLBACK(OnRealize));
   ConnectSignal(area, "size-allocate", G_CALLBACK(OnSizeAllocate));
+  ConnectSignal(area, "unrealize", G_CALLBACK(OnUnrealize));
+  ConnectSignal(area, "map", G_CALLBACK(OnMapChanged));
+  ConnectSignal(area, "unmap", G_CALLBACK(OnMapChanged));
   ConnectSignal(area, "button-press-event", G_CALLBACK(OnButtonPress));
   ConnectSignal(area, "button-release-event", G_CALLBACK(OnButtonRelease));
   ConnectSignal(area, "motion-notify-event", G_CALLBACK(OnMotion));
@@ -78,11 +82,14 @@ GtkWidget* TImage::CreateWidget() {
   return area;
 }
 
+TImage::~TImage() { DestroyEventWindow(); }
+
 void TImage::SetTransparent(bool transparent) {
   if (transparent == FTransparent) return;
   FTransparent = transparent;
-  UpdateShape();
-  if (GtkWidget* widget = ExistingWidget()) gtk_widget_queue_draw(widget);
+  // With or without a window of its own: a new widget.
+  DestroyEventWindow();
+  RecreateWidget();
 }
 
 void TImage::PictureChanged() {
@@ -95,19 +102,29 @@ void TImage::PictureChanged() {
 void TImage::UpdateShape() {
   GtkWidget* widget = ExistingWidget();
   if (widget == nullptr || !gtk_widget_get_realized(widget)) return;
+  if (!gtk_widget_get_has_window(widget)) {
+    UpdateOverlay();
+    return;
+  }
   GdkWindow* window = gtk_widget_get_window(widget);
   if (!FTransparent) {
     gdk_window_shape_combine_mask(window, nullptr, 0, 0);
     return;
   }
-  const TBitmap& bitmap = FPicture.Bitmap();
   GtkAllocation area;
   gtk_widget_get_allocation(widget, &area);
   FShapeWidth = area.width;
   FShapeHeight = area.height;
+  GdkPixmap* mask = OpaqueMask(window);
+  gdk_window_shape_combine_mask(window, mask, 0, 0);
+  g_object_unref(mask);
+}
+
+GdkPixmap* TImage::OpaqueMask(GdkDrawable* drawable) const {
+  const TBitmap& bitmap = FPicture.Bitmap();
   const int maskWidth = std::max(Width(), 1);
   const int maskHeight = std::max(Height(), 1);
-  GdkPixmap* mask = gdk_pixmap_new(window, maskWidth, maskHeight, 1);
+  GdkPixmap* mask = gdk_pixmap_new(drawable, maskWidth, maskHeight, 1);
   GdkGC* gc = gdk_gc_new(mask);
   GdkColor clear{};
   clear.pixel = 0;
@@ -125,22 +142,27 @@ void TImage::UpdateShape() {
       const uint8_t* row = bitmap.ScanLine(y);
       int x = 0;
       while (x < width) {
-        while (x < width && row[x * 4 + 3] < 128) ++x;
+        while (x < width && row[x * 4 + 3] < kOpaqueAlpha) ++x;
         int runStart = x;
-        while (x < width && row[x * 4 + 3] >= 128) ++x;
+        while (x < width && row[x * 4 + 3] >= kOpaqueAlpha) ++x;
         if (x > runStart) gdk_draw_rectangle(mask, gc, TRUE, runStart, y, x - runStart, 1);
       }
     }
   }
-  gdk_window_shape_combine_mask(window, mask, 0, 0);
   g_object_unref(gc);
-  g_object_unref(mask);
+  return mask;
 }
 
 void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
   const auto* expose = static_cast<const GdkEventExpose*>(exposeEvent);
   GdkWindow* window = gtk_widget_get_window(widget);
   const TBitmap& bitmap = FPicture.Bitmap();
+  if (!gtk_widget_get_has_window(widget)) {
+    GtkAllocation at;
+    gtk_widget_get_allocation(widget, &at);
+    DrawOverlay(window, expose->area, at.x, at.y);
+    return;
+  }
 
   GdkRectangle pictureArea{0, 0, bitmap.Width(), bitmap.Height()};
   GdkRectangle drawn;
@@ -174,6 +196,8 @@ void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
   }
   g_free(rectangles);
   gdk_region_destroy(rest);
+
+  DrawOverlaysAbove(widget, expose->area);
 }
 
 // The pixels of a 24-bit picture in (x, y, width, height), which lies inside it. On
@@ -240,13 +264,24 @@ int TImage::OnExpose(GtkWidget* widget, void* event, gpointer self) {
 
 void TImage::OnRealize(GtkWidget* widget, gpointer self) {
   auto* image = static_cast<TImage*>(self);
+  if (!gtk_widget_get_has_window(widget)) {
+    image->CreateEventWindow(widget);
+    image->UpdateOverlay();
+    return;
+  }
   image->UpdateShape();
   if (image->FTransparent) gdk_window_raise(gtk_widget_get_window(widget));
 }
 
-void TImage::OnSizeAllocate(GtkWidget*, void* allocation, gpointer self) {
+void TImage::OnUnrealize(GtkWidget*, gpointer self) { static_cast<TImage*>(self)->DestroyEventWindow(); }
+
+void TImage::OnSizeAllocate(GtkWidget* widget, void* allocation, gpointer self) {
   auto* image = static_cast<TImage*>(self);
   const auto* area = static_cast<const GtkAllocation*>(allocation);
+  if (!gtk_widget_get_has_window(widget)) {
+    image->MoveOverlay(*area);
+    return;
+  }
   // The mask lies in the control's own coordinates: a move alone (the progress
   // picture steps once per row) keeps it.
   if (image->FTransparent && (area->width != image->FShapeWidth || area->height != image->FShapeHeight)) {

@@ -20,11 +20,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TForm1TestAccess {
@@ -205,6 +209,93 @@ BENCHMARK(BM_DisplayComicImage)
     ->ArgsProduct({{kJpeg, kPng, kGif}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Standard output goes into a pipe while this lives; a thread reads it and notes
+// when the conversion's first and last lines arrive, so that the conversion loop is
+// timed alone, as the program runs it, whatever comes before and after it.
+class TLoopClock {
+public:
+  TLoopClock() {
+    std::fflush(stdout);
+    FSaved = dup(STDOUT_FILENO);
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe");
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+    FRead = ends[0];
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+    FReader = std::thread([this] { ReadLines(); });
+  }
+  ~TLoopClock() {
+    dup2(FSaved, STDOUT_FILENO);  // closes the pipe's last write end: the reader ends
+    close(FSaved);
+    FReader.join();
+    close(FRead);
+  }
+  TLoopClock(const TLoopClock&) = delete;
+  TLoopClock& operator=(const TLoopClock&) = delete;
+
+  // Seconds from the loop's first line to its last, of the last loop that ended.
+  double LoopSeconds() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FEnded.wait(lock, [this] { return FLoops > FTaken; });
+    FTaken = FLoops;
+    return FLastLoop;
+  }
+
+private:
+  void ReadLines() {
+    static const std::string kStart = "starting bitmap calculation loop\n";
+    static const std::string kEnd = "bitmap calculation loop ended\n";
+    std::string tail;
+    char buffer[65536];
+    ssize_t got;
+    std::chrono::steady_clock::time_point started;
+    while ((got = read(FRead, buffer, sizeof buffer)) > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      tail.append(buffer, static_cast<size_t>(got));
+      if (tail.find(kStart) != std::string::npos) started = now;
+      if (tail.find(kEnd) != std::string::npos) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FLastLoop = std::chrono::duration<double>(now - started).count();
+        ++FLoops;
+        FEnded.notify_all();
+      }
+      // Keep only what a line split across reads needs.
+      const size_t lineStart = tail.rfind('\n');
+      tail.erase(0, lineStart == std::string::npos ? 0 : lineStart + 1);
+    }
+  }
+
+  int FSaved = -1;
+  int FRead = -1;
+  std::thread FReader;
+  std::mutex FMutex;
+  std::condition_variable FEnded;
+  int FLoops = 0;
+  int FTaken = 0;
+  double FLastLoop = 0;
+};
+
+// Arguments: scale. The conversion loop alone of a GIF strip of 900 x 300 (scale 1)
+// or 1800 x 600 in the 1017 x 869 window: per pixel row, the pixels, the progress
+// picture's step, one round of pending events and the row's line.
+void BM_ConversionLoop(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  const std::string& bytes = StripBytes(kGif, scale);
+  TMemoryStream stream;
+  stream.Write(bytes.data(), bytes.size());
+  TLoopClock clock;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    TForm1TestAccess::StoreConverted(*Form1, stream, kContentTypes[kGif]);
+    state.SetIterationTime(clock.LoopSeconds());
+    rows += 300 * scale;
+  }
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConversionLoop)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Arguments: format, scale. The reader alone, for comparison.
 void BM_DecodeOnly(benchmark::State& state) {

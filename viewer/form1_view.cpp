@@ -3,11 +3,39 @@
 #include "platform/runtime/std_out.h"
 #include "viewer/view_math.h"
 
+#include <algorithm>
+
 // The image area shows either the fitted view (the picture is the strip's fitted
 // size, at the area's top-left corner) or the zoomed view (the picture is the whole
 // area, black, with the strip drawn at FZoom times its own size at FPanX, FPanY).
 // Whichever drew last decides; no flag records it. Coordinates here are image-area
 // pixels.
+
+namespace {
+
+// The part of the area of areaWidth x areaHeight that a stretched draw into `target`
+// sets; an empty rectangle when it sets nothing.
+TRect CoveredPart(const TRect& target, int32_t areaWidth, int32_t areaHeight) {
+  const TRect covered = Rect(std::max(target.Left, 0), std::max(target.Top, 0), std::min(target.Right, areaWidth),
+                             std::min(target.Bottom, areaHeight));
+  if (covered.Left >= covered.Right || covered.Top >= covered.Bottom) return TRect{};
+  return covered;
+}
+
+// Fills with the brush the part of `area` that lies outside `hole` (a part of it, or
+// empty): the bands above and below it and the two beside it.
+void FillAround(TCanvas& canvas, const TRect& area, const TRect& hole) {
+  if (hole.Left >= hole.Right || hole.Top >= hole.Bottom) {
+    canvas.FillRect(area);
+    return;
+  }
+  if (hole.Top > area.Top) canvas.FillRect(Rect(area.Left, area.Top, area.Right, hole.Top));
+  if (hole.Bottom < area.Bottom) canvas.FillRect(Rect(area.Left, hole.Bottom, area.Right, area.Bottom));
+  if (hole.Left > area.Left) canvas.FillRect(Rect(area.Left, hole.Top, hole.Left, hole.Bottom));
+  if (hole.Right < area.Right) canvas.FillRect(Rect(hole.Right, hole.Top, area.Right, hole.Bottom));
+}
+
+}  // namespace
 
 void TForm1::FormResize(TObject*) {
   WriteLn("form resize");
@@ -53,15 +81,17 @@ void TForm1::RedrawZoomedImage() {
   const int32_t areaWidth = Image1->Width();
   const int32_t areaHeight = Image1->Height();
   TBitmap& picture = Image1->Picture().Bitmap();
+  // The picture of the previous frame is drawn over; every pixel of it is set below.
   picture.SetPixelFormat(TPixelFormat::pf24bit);
-  picture.SetSize(areaWidth, areaHeight);
+  if (picture.Width() != areaWidth || picture.Height() != areaHeight) picture.SetSize(areaWidth, areaHeight);
+  // The pan is not bounded between redraws: the far corner saturates.
+  const TRect strip = Rect(FPanX, FPanY, SaturateToInt32(int64_t{FPanX} + zoomed.Width),
+                           SaturateToInt32(int64_t{FPanY} + zoomed.Height));
   TCanvas& canvas = picture.Canvas();
   canvas.Brush().Color = clBlack;
-  canvas.FillRect(Rect(0, 0, areaWidth, areaHeight));
-  // The pan is not bounded between redraws: the far corner saturates.
-  canvas.StretchDraw(Rect(FPanX, FPanY, SaturateToInt32(int64_t{FPanX} + zoomed.Width),
-                          SaturateToInt32(int64_t{FPanY} + zoomed.Height)),
-                     *FOriginalBitmap);
+  // Black where the strip does not cover the area, then the strip.
+  FillAround(canvas, Rect(0, 0, areaWidth, areaHeight), CoveredPart(strip, areaWidth, areaHeight));
+  canvas.StretchDraw(strip, *FOriginalBitmap);
   // The clamp serves the next redraw; this one drew at the pan as it was.
   ClampPanAfterDraw(FPanX, FPanY, zoomed, areaWidth, areaHeight);
 }

@@ -86,11 +86,12 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
 
 // gtk_fixed_move queues a resize of the whole client area, which repaints every
 // control drawn on it: a progress picture stepping once per pixel row made each step
-// cost a millisecond. A control with a window of its own that only moves is placed
-// here as GtkFixed would place it, so that the X server repaints only what the move
-// uncovers. Answers false, changing nothing, when this does not apply.
+// cost a millisecond. A realised control that only moves is placed here as GtkFixed
+// would place it, so that only what the move uncovers is repainted (and, for a
+// control without a window of its own, what it now covers). Answers false, changing
+// nothing, when this does not apply.
 bool TControl::MoveOwnWindow() {
-  if (!gtk_widget_get_has_window(FWidget) || !gtk_widget_get_realized(FWidget) || !gtk_widget_get_visible(FWidget)) {
+  if (!gtk_widget_get_realized(FWidget) || !gtk_widget_get_visible(FWidget)) {
     return false;
   }
   GtkWidget* fixed = FParent->ClientArea();

@@ -79,10 +79,25 @@ void TCanvas::FillRect(const TRect& rect) {
   if (x0 < x1 && y0 < y1) {
     const size_t bytesPerPixel = static_cast<size_t>(FBitmap.BytesPerPixel());
     const uint8_t pattern[4] = {Red(FBrush.Color), Green(FBrush.Color), Blue(FBrush.Color), 255};
-    for (int64_t y = y0; y < y1; ++y) {
-      uint8_t* pixel = FBitmap.ScanLine(static_cast<int32_t>(y)) + static_cast<size_t>(x0) * bytesPerPixel;
-      for (int64_t x = x0; x < x1; ++x, pixel += bytesPerPixel) {
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytesPerPixel;
+    const size_t offset = static_cast<size_t>(x0) * bytesPerPixel;
+    uint8_t* first = FBitmap.ScanLine(static_cast<int32_t>(y0)) + offset;
+    // A grey (black, white) fills 24-bit rows byte by byte; any other colour fills
+    // the first row pixel by pixel and the others copy it.
+    const bool uniform = pattern[0] == pattern[1] && pattern[1] == pattern[2] && bytesPerPixel == 3;
+    if (uniform) {
+      std::memset(first, pattern[0], rowBytes);
+    } else {
+      for (uint8_t* pixel = first; pixel < first + rowBytes; pixel += bytesPerPixel) {
         std::memcpy(pixel, pattern, bytesPerPixel);
+      }
+    }
+    for (int64_t y = y0 + 1; y < y1; ++y) {
+      uint8_t* row = FBitmap.ScanLine(static_cast<int32_t>(y)) + offset;
+      if (uniform) {
+        std::memset(row, pattern[0], rowBytes);
+      } else {
+        std::memcpy(row, first, rowBytes);
       }
     }
   }
@@ -102,6 +117,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TBitmap& source) {
   if (x0 < x1 && y0 < y1) {
     const size_t destBytes = static_cast<size_t>(FBitmap.BytesPerPixel());
     const size_t sourceBytes = static_cast<size_t>(source.BytesPerPixel());
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * destBytes;
     // Byte offset in a source row of each drawn column.
     std::vector<size_t> sourceOffsets(static_cast<size_t>(x1 - x0));
     for (int64_t x = x0; x < x1; ++x) {
@@ -109,10 +125,19 @@ void TCanvas::StretchDraw(const TRect& rect, const TBitmap& source) {
       sourceOffsets[static_cast<size_t>(x - x0)] = static_cast<size_t>(sourceX) * sourceBytes;
     }
     const bool copyAlpha = destBytes == 4 && sourceBytes == 4;
+    int64_t previousSourceY = -1;
+    const uint8_t* previousRow = nullptr;
     for (int64_t y = y0; y < y1; ++y) {
       int64_t sourceY = (y - rect.Top) * source.FHeight / destHeight;
-      const uint8_t* sourceRow = source.ScanLine(static_cast<int32_t>(sourceY));
       uint8_t* pixel = FBitmap.ScanLine(static_cast<int32_t>(y)) + static_cast<size_t>(x0) * destBytes;
+      // An enlarged source repeats its rows: the row just drawn is copied.
+      if (sourceY == previousSourceY) {
+        std::memcpy(pixel, previousRow, rowBytes);
+        continue;
+      }
+      previousSourceY = sourceY;
+      previousRow = pixel;
+      const uint8_t* sourceRow = source.ScanLine(static_cast<int32_t>(sourceY));
       if (destBytes == 3 && sourceBytes == 3) {
         for (size_t offset : sourceOffsets) {
           const uint8_t* from = sourceRow + offset;

@@ -5,7 +5,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -39,6 +41,16 @@ TMouseButton MouseButtonOf(guint button) {
   }
 }
 
+// Whether `visual` keeps a pixel as 0x00RRGGBB in 32 bits.
+bool IsXrgb32(GdkVisual* visual) {
+  if (gdk_visual_get_visual_type(visual) != GDK_VISUAL_TRUE_COLOR || gdk_visual_get_depth(visual) != 24) return false;
+  guint32 red = 0, green = 0, blue = 0;
+  gdk_visual_get_red_pixel_details(visual, &red, nullptr, nullptr);
+  gdk_visual_get_green_pixel_details(visual, &green, nullptr, nullptr);
+  gdk_visual_get_blue_pixel_details(visual, &blue, nullptr, nullptr);
+  return red == 0xFF0000 && green == 0x00FF00 && blue == 0x0000FF;
+}
+
 // A pointer coordinate in whole pixels of the control.
 int32_t PixelOf(gdouble coordinate) { return static_cast<int32_t>(std::floor(coordinate)); }
 
@@ -54,11 +66,15 @@ GtkWidget* TImage::CreateWidget() {
   // Each frame is drawn once, straight to the window: the picture covers what it
   // covers and the rest is cleared to the background, so nothing flickers.
   gtk_widget_set_double_buffered(area, FALSE);
+  if (FTransparent) gtk_widget_set_has_window(area, FALSE);
   gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                   GDK_SCROLL_MASK | GDK_EXPOSURE_MASK);
   ConnectSignal(area, "expose-event", G_CALLBACK(OnExpose));
   ConnectSignal(area, "realize", G_CALLBACK(OnRealize));
   ConnectSignal(area, "size-allocate", G_CALLBACK(OnSizeAllocate));
+  ConnectSignal(area, "unrealize", G_CALLBACK(OnUnrealize));
+  ConnectSignal(area, "map", G_CALLBACK(OnMapChanged));
+  ConnectSignal(area, "unmap", G_CALLBACK(OnMapChanged));
   ConnectSignal(area, "button-press-event", G_CALLBACK(OnButtonPress));
   ConnectSignal(area, "button-release-event", G_CALLBACK(OnButtonRelease));
   ConnectSignal(area, "motion-notify-event", G_CALLBACK(OnMotion));
@@ -66,11 +82,14 @@ GtkWidget* TImage::CreateWidget() {
   return area;
 }
 
+TImage::~TImage() { DestroyEventWindow(); }
+
 void TImage::SetTransparent(bool transparent) {
   if (transparent == FTransparent) return;
   FTransparent = transparent;
-  UpdateShape();
-  if (GtkWidget* widget = ExistingWidget()) gtk_widget_queue_draw(widget);
+  // With or without a window of its own: a new widget.
+  DestroyEventWindow();
+  RecreateWidget();
 }
 
 void TImage::PictureChanged() {
@@ -83,19 +102,29 @@ void TImage::PictureChanged() {
 void TImage::UpdateShape() {
   GtkWidget* widget = ExistingWidget();
   if (widget == nullptr || !gtk_widget_get_realized(widget)) return;
+  if (!gtk_widget_get_has_window(widget)) {
+    UpdateOverlay();
+    return;
+  }
   GdkWindow* window = gtk_widget_get_window(widget);
   if (!FTransparent) {
     gdk_window_shape_combine_mask(window, nullptr, 0, 0);
     return;
   }
-  const TBitmap& bitmap = FPicture.Bitmap();
   GtkAllocation area;
   gtk_widget_get_allocation(widget, &area);
   FShapeWidth = area.width;
   FShapeHeight = area.height;
+  GdkPixmap* mask = OpaqueMask(window);
+  gdk_window_shape_combine_mask(window, mask, 0, 0);
+  g_object_unref(mask);
+}
+
+GdkPixmap* TImage::OpaqueMask(GdkDrawable* drawable) const {
+  const TBitmap& bitmap = FPicture.Bitmap();
   const int maskWidth = std::max(Width(), 1);
   const int maskHeight = std::max(Height(), 1);
-  GdkPixmap* mask = gdk_pixmap_new(window, maskWidth, maskHeight, 1);
+  GdkPixmap* mask = gdk_pixmap_new(drawable, maskWidth, maskHeight, 1);
   GdkGC* gc = gdk_gc_new(mask);
   GdkColor clear{};
   clear.pixel = 0;
@@ -113,30 +142,33 @@ void TImage::UpdateShape() {
       const uint8_t* row = bitmap.ScanLine(y);
       int x = 0;
       while (x < width) {
-        while (x < width && row[x * 4 + 3] < 128) ++x;
+        while (x < width && row[x * 4 + 3] < kOpaqueAlpha) ++x;
         int runStart = x;
-        while (x < width && row[x * 4 + 3] >= 128) ++x;
+        while (x < width && row[x * 4 + 3] >= kOpaqueAlpha) ++x;
         if (x > runStart) gdk_draw_rectangle(mask, gc, TRUE, runStart, y, x - runStart, 1);
       }
     }
   }
-  gdk_window_shape_combine_mask(window, mask, 0, 0);
   g_object_unref(gc);
-  g_object_unref(mask);
+  return mask;
 }
 
 void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
   const auto* expose = static_cast<const GdkEventExpose*>(exposeEvent);
   GdkWindow* window = gtk_widget_get_window(widget);
   const TBitmap& bitmap = FPicture.Bitmap();
+  if (!gtk_widget_get_has_window(widget)) {
+    GtkAllocation at;
+    gtk_widget_get_allocation(widget, &at);
+    DrawOverlay(window, expose->area, at.x, at.y);
+    return;
+  }
 
   GdkRectangle pictureArea{0, 0, bitmap.Width(), bitmap.Height()};
   GdkRectangle drawn;
   if (bitmap.Width() > 0 && bitmap.Height() > 0 && gdk_rectangle_intersect(&expose->area, &pictureArea, &drawn)) {
     if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
-      const guchar* first = bitmap.ScanLine(drawn.y) + static_cast<size_t>(drawn.x) * 3;
-      gdk_draw_rgb_image(window, gtk_widget_get_style(widget)->fg_gc[GTK_STATE_NORMAL], drawn.x, drawn.y,
-                         drawn.width, drawn.height, GDK_RGB_DITHER_NONE, first, static_cast<gint>(bitmap.RowStride()));
+      DrawOpaque(widget, drawn.x, drawn.y, drawn.width, drawn.height);
     } else {
       // gdk-pixbuf only reads these pixels while drawing; the data stays the bitmap's.
       auto* first = const_cast<guchar*>(bitmap.ScanLine(drawn.y) + static_cast<size_t>(drawn.x) * 4);
@@ -164,6 +196,65 @@ void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
   }
   g_free(rectangles);
   gdk_region_destroy(rest);
+
+  DrawOverlaysAbove(widget, expose->area);
+}
+
+// The pixels of a 24-bit picture in (x, y, width, height), which lies inside it. On
+// the usual visual (32 bits a pixel, 8 each of red, green and blue in the machine's
+// byte order) with shared memory, the rows are converted here into a shared image of
+// the display's format that lives as long as the control, and sent with one image
+// put; elsewhere GdkRGB draws them. The X server reads a shared image after the put
+// returns, so the next draw waits for it before writing the image again.
+void TImage::DrawOpaque(GtkWidget* widget, int x, int y, int width, int height) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkGC* gc = gtk_widget_get_style(widget)->fg_gc[GTK_STATE_NORMAL];
+  const TBitmap& bitmap = FPicture.Bitmap();
+  GdkVisual* visual = gdk_drawable_get_visual(window);
+  if (FFramePending) gdk_display_sync(gdk_drawable_get_display(window));
+  FFramePending = false;
+  if (!IsXrgb32(visual) || !FrameFits(visual, width, height)) {
+    gdk_draw_rgb_image(window, gc, x, y, width, height, GDK_RGB_DITHER_NONE,
+                       bitmap.ScanLine(y) + static_cast<size_t>(x) * 3, static_cast<gint>(bitmap.RowStride()));
+    return;
+  }
+  GdkImage* frame = FFrame.Get();
+  auto* pixels = static_cast<uint8_t*>(gdk_image_get_pixels(frame));
+  const size_t frameStride = gdk_image_get_bytes_per_line(frame);
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = bitmap.ScanLine(y + row) + static_cast<size_t>(x) * 3;
+    auto* to = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(row) * frameStride);
+    for (int column = 0; column < width; ++column, from += 3) {
+      to[column] = (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
+    }
+  }
+  gdk_draw_image(window, gc, frame, 0, 0, x, y, width, height);
+  FFramePending = true;
+}
+
+// Makes FFrame a shared image of at least width x height on `visual` in 32-bit
+// words of the machine's byte order; answers false, with no frame, where there is no
+// such image (no shared memory on the display). The server has read the old one.
+bool TImage::FrameFits(GdkVisual* visual, int width, int height) {
+  GdkImage* frame = FFrame.Get();
+  if (frame != nullptr && gdk_image_get_visual(frame) == visual && gdk_image_get_width(frame) >= width &&
+      gdk_image_get_height(frame) >= height) {
+    return true;
+  }
+  if (frame != nullptr) {
+    width = std::max(width, gdk_image_get_width(frame));
+    height = std::max(height, gdk_image_get_height(frame));
+  }
+  FFrame.Reset();
+  FFrame = TGObjectRef<GdkImage>(gdk_image_new(GDK_IMAGE_SHARED, visual, width, height),
+                                 TGObjectRef<GdkImage>::TTake::Adopt);
+  frame = FFrame.Get();
+  if (frame != nullptr && gdk_image_get_bytes_per_pixel(frame) == 4 &&
+      gdk_image_get_byte_order(frame) == (G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_LSB_FIRST : GDK_MSB_FIRST)) {
+    return true;
+  }
+  FFrame.Reset();
+  return false;
 }
 
 int TImage::OnExpose(GtkWidget* widget, void* event, gpointer self) {
@@ -173,13 +264,24 @@ int TImage::OnExpose(GtkWidget* widget, void* event, gpointer self) {
 
 void TImage::OnRealize(GtkWidget* widget, gpointer self) {
   auto* image = static_cast<TImage*>(self);
+  if (!gtk_widget_get_has_window(widget)) {
+    image->CreateEventWindow(widget);
+    image->UpdateOverlay();
+    return;
+  }
   image->UpdateShape();
   if (image->FTransparent) gdk_window_raise(gtk_widget_get_window(widget));
 }
 
-void TImage::OnSizeAllocate(GtkWidget*, void* allocation, gpointer self) {
+void TImage::OnUnrealize(GtkWidget*, gpointer self) { static_cast<TImage*>(self)->DestroyEventWindow(); }
+
+void TImage::OnSizeAllocate(GtkWidget* widget, void* allocation, gpointer self) {
   auto* image = static_cast<TImage*>(self);
   const auto* area = static_cast<const GtkAllocation*>(allocation);
+  if (!gtk_widget_get_has_window(widget)) {
+    image->MoveOverlay(*area);
+    return;
+  }
   // The mask lies in the control's own coordinates: a move alone (the progress
   // picture steps once per row) keeps it.
   if (image->FTransparent && (area->width != image->FShapeWidth || area->height != image->FShapeHeight)) {

@@ -1,7 +1,16 @@
 #pragma once
 
 #include "platform/ui/control.h"
+#include "platform/ui/gobject_ref.h"
 #include "platform/ui/graphics.h"
+
+typedef struct _GdkImage GdkImage;
+typedef struct _GdkVisual GdkVisual;
+typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _GdkDrawable GdkDrawable;
+typedef struct _GdkDrawable GdkPixmap;
+typedef struct _GdkDrawable GdkWindow;
+typedef struct _GdkRectangle GdkRectangle;
 
 // An image control: shows its picture at the picture's own size from the control's
 // top-left corner, cut off at the control's bounds; the rest shows the window's
@@ -10,12 +19,17 @@
 class TImage : public TControl {
 public:
   explicit TImage(TComponent* owner);
+  ~TImage() override;
 
   // The picture; every change to it is shown at the next redraw, which it queues.
   TPicture& Picture() { return FPicture; }
 
   // Transparent: only the picture's opaque pixels (alpha of 128 or more) are part of
-  // the control; whatever lies beneath shows through the rest. Off by default.
+  // the control, drawn as over the control's background colour; whatever lies
+  // beneath shows through the rest, and mouse input there goes to what lies beneath.
+  // Off by default. A transparent control has no window of its own: its picture is
+  // drawn over the window beneath, the parent's and that of any image control with a
+  // window that it lies over, so that moving it repaints two plain rectangles.
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool transparent);
 
@@ -30,23 +44,52 @@ protected:
   GtkWidget* CreateWidget() override;
 
 private:
+  // The alpha from which a pixel of a transparent picture counts as opaque.
+  static constexpr uint8_t kOpaqueAlpha = 128;
+
   void PictureChanged();
   void UpdateShape();
+  GdkPixmap* OpaqueMask(GdkDrawable* drawable) const;
+  // The windowless transparent control (image_overlay.cpp).
+  void CreateEventWindow(GtkWidget* widget);
+  void DestroyEventWindow();
+  void UpdateOverlay();
+  void MoveOverlay(const GdkRectangle& area);
+  void InvalidateOverlay(const GdkRectangle& area);
+  bool OverliesWindows(const GdkRectangle& area) const;
+  bool IsShownOverlay() const;
+  void DrawOverlay(GdkDrawable* target, const GdkRectangle& area, int originX, int originY) const;
+  void DrawOverlaysAbove(GtkWidget* widget, const GdkRectangle& area);
   void Draw(GtkWidget* widget, const void* exposeEvent);
+  void DrawOpaque(GtkWidget* widget, int x, int y, int width, int height);
+  bool FrameFits(GdkVisual* visual, int width, int height);
 
   static int OnExpose(GtkWidget* widget, void* event, gpointer self);
   static void OnRealize(GtkWidget* widget, gpointer self);
+  static void OnUnrealize(GtkWidget* widget, gpointer self);
   static void OnSizeAllocate(GtkWidget* widget, void* allocation, gpointer self);
+  static void OnMapChanged(GtkWidget* widget, gpointer self);
   static int OnButtonPress(GtkWidget* widget, void* event, gpointer self);
   static int OnButtonRelease(GtkWidget* widget, void* event, gpointer self);
   static int OnMotion(GtkWidget* widget, void* event, gpointer self);
   static int OnScroll(GtkWidget* widget, void* event, gpointer self);
 
   TPicture FPicture;
+  // A 24-bit picture's pixels in the display's format on their way to the screen:
+  // made at the first draw, grown when needed, kept for the next. Pending: the X
+  // server may still be reading it.
+  TGObjectRef<GdkImage> FFrame;
+  bool FFramePending = false;
   bool FTransparent = false;
-  // The allocation size the window's shape was last made for.
+  // The allocation size the window's shape (or the overlay) was last made for.
   int FShapeWidth = -1;
   int FShapeHeight = -1;
+  // Windowless and transparent: the picture as drawn (opaque pixels made over the
+  // background colour, alpha 255; every other pixel alpha 0), the input-only window
+  // shaped like its opaque pixels, and where it was last drawn (parent coordinates).
+  TGObjectRef<GdkPixbuf> FShown;
+  GdkWindow* FEventWindow = nullptr;
+  TRect FOverlayArea;
   TMouseEvent FOnMouseDown;
   TMouseMoveEvent FOnMouseMove;
   TMouseEvent FOnMouseUp;

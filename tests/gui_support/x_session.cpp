@@ -271,4 +271,20 @@ uint32_t ScreenPixel(const std::string& display, int x, int y) {
   return pixel;
 }
 
+std::vector<uint32_t> ScreenPixels(const std::string& display, int x, int y, int width, int height) {
+  TDisplayHandle handle = OpenDisplay(display);
+  XImage* image = XGetImage(handle.get(), DefaultRootWindow(handle.get()), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
 }  // namespace GuiTest

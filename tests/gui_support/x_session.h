@@ -105,5 +105,8 @@ void RequestWindowClose(const std::string& display, unsigned long window);
 bool Screenshot(const std::string& display, const std::string& path);
 // The colour of one screen pixel as 0xRRGGBB.
 uint32_t ScreenPixel(const std::string& display, int x, int y);
+// The colours of a width x height block of the screen from (x, y), row by row, each
+// 0xRRGGBB; empty when the block cannot be read.
+std::vector<uint32_t> ScreenPixels(const std::string& display, int x, int y, int width, int height);
 
 }  // namespace GuiTest

@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,40 @@ TEST_F(ImageTest, DrawsThePictureAtItsOwnSizeAndTheBackgroundBeyondIt) {
   EXPECT_EQ(Pixel(20 + 30, 30 + 20), background);
 }
 
+// Every pixel of the picture as the screen shows it, frame after frame: a new
+// picture of the same size, a larger one and a smaller one.
+TEST_F(ImageTest, DrawsEveryPixelOfEachFrame) {
+  struct TFrame {
+    int Width, Height, Seed;
+  };
+  const uint32_t background = Pixel(5, 5);
+  for (const TFrame& frame : {TFrame{120, 60, 1}, TFrame{120, 60, 2}, TFrame{200, 100, 3}, TFrame{30, 90, 4}}) {
+    SCOPED_TRACE(frame.Seed);
+    TBitmap& bitmap = FArea->Picture().Bitmap();
+    bitmap.SetSize(frame.Width, frame.Height);
+    for (int y = 0; y < frame.Height; ++y) {
+      for (int x = 0; x < frame.Width; ++x) {
+        bitmap.Canvas().SetPixel(x, y, RGBToColor(x * frame.Seed, y + frame.Seed * 40, (x ^ y) * 3));
+      }
+    }
+    bitmap.Changed();
+    Settle();
+    const std::vector<uint32_t> shown = GuiTest::ScreenPixels(FDisplay, FOriginX + 20, FOriginY + 30, 200, 100);
+    ASSERT_EQ(shown.size(), 200u * 100u);
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const bool inside = x < frame.Width && y < frame.Height;
+        const TColor colour = bitmap.Canvas().Pixels(x, y);
+        const uint32_t expected =
+            inside ? (uint32_t{Red(colour)} << 16) | (uint32_t{Green(colour)} << 8) | Blue(colour) : background;
+        wrong += shown[static_cast<size_t>(y) * 200 + static_cast<size_t>(x)] != expected ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(ImageTest, TransparentPictureShowsWhatLiesBeneathItsClearPixels) {
   TBitmap& below = FArea->Picture().Bitmap();
   below.SetSize(200, 100);
@@ -104,6 +139,80 @@ TEST_F(ImageTest, TransparentPictureShowsWhatLiesBeneathItsClearPixels) {
   insect.SetLeft(260);
   Settle();
   EXPECT_EQ(Pixel(260 + opaqueX, 30 + opaqueY), expected);
+}
+
+// Every pixel of the insect: what lies beneath where its alpha is below 128, else its
+// colour over the control's background colour, the same over the image area, over a
+// button and over the form; the image area redrawn beneath it keeps it on top, and
+// where it was, nothing of it stays.
+TEST_F(ImageTest, TransparentPictureIsItsOpaquePixelsOverWhatLiesBeneath) {
+  TBitmap& below = FArea->Picture().Bitmap();
+  below.SetSize(200, 100);
+  below.Canvas().Brush().Color = RGBToColor(0, 0, 255);
+  below.Canvas().FillRect(Rect(0, 0, 200, 100));
+  auto* button = new TButton(&FForm);
+  button->SetCaption("under");
+  button->SetBounds(240, 30, 100, 60);
+  button->SetParent(&FForm);
+  TImage insect(&FForm);
+  insect.SetParent(&FForm);
+  insect.Picture().LoadFromFile(QB_INSECT_PNG);
+  insect.SetTransparent(true);
+  insect.SetBounds(100, 40, 48, 48);
+  insect.Show();
+  Settle();
+  const TBitmap& picture = insect.Picture().Bitmap();
+  const uint32_t background = Pixel(5, 5);
+  const std::vector<uint32_t> overArea = GuiTest::ScreenPixels(FDisplay, FOriginX + 100, FOriginY + 40, 48, 48);
+  ASSERT_EQ(overArea.size(), 48u * 48u);
+  int wrong = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      const uint8_t* pixel = picture.ScanLine(y) + x * 4;
+      const uint32_t shown = overArea[static_cast<size_t>(y) * 48 + static_cast<size_t>(x)];
+      if (pixel[3] < 128) {
+        wrong += shown != 0x0000FFu ? 1 : 0;
+        continue;
+      }
+      // The colour over the background, allowing for the blend's rounding.
+      for (int channel = 0; channel < 3; ++channel) {
+        const int under = static_cast<int>((background >> (16 - 8 * channel)) & 0xFF);
+        const int blended = (pixel[channel] * pixel[3] + under * (255 - pixel[3]) + 127) / 255;
+        const int got = static_cast<int>((shown >> (16 - 8 * channel)) & 0xFF);
+        wrong += std::abs(got - blended) > 2 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // The image area drawn again beneath it.
+  below.Canvas().Brush().Color = RGBToColor(0, 255, 0);
+  below.Canvas().FillRect(Rect(0, 0, 200, 100));
+  Settle();
+  const std::vector<uint32_t> redrawn = GuiTest::ScreenPixels(FDisplay, FOriginX + 100, FOriginY + 40, 48, 48);
+  ASSERT_EQ(redrawn.size(), 48u * 48u);
+  int moved = 0;
+  for (size_t i = 0; i < redrawn.size(); ++i) {
+    const bool clear = picture.ScanLine(static_cast<int>(i / 48))[(i % 48) * 4 + 3] < 128;
+    moved += clear ? (redrawn[i] != 0x00FF00u) : (redrawn[i] != overArea[i]);
+  }
+  EXPECT_EQ(moved, 0);
+
+  // Over the button and over the form its opaque pixels are the same.
+  for (const int left : {250, 350}) {
+    insect.SetLeft(left);
+    Settle();
+    const std::vector<uint32_t> over = GuiTest::ScreenPixels(FDisplay, FOriginX + left, FOriginY + 40, 48, 48);
+    ASSERT_EQ(over.size(), 48u * 48u);
+    int differing = 0;
+    for (size_t i = 0; i < over.size(); ++i) {
+      const bool clear = picture.ScanLine(static_cast<int>(i / 48))[(i % 48) * 4 + 3] < 128;
+      differing += !clear && over[i] != overArea[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << left;
+  }
+  // Nothing of it stays where it was.
+  EXPECT_EQ(Pixel(100 + 24, 40 + 24), 0x00FF00u);
 }
 
 TEST_F(ImageTest, ReportsRealMouseInputInItsOwnCoordinates) {

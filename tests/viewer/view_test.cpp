@@ -11,6 +11,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,48 @@ TEST_F(ViewTest, DragThatOvershootsDrawsOnceThenClamps) {
   Settle();
   EXPECT_EQ(PanX(), -593);
   EXPECT_EQ(PanY(), -10);
+}
+
+// Frame after frame on the same picture, the zoomed view holds exactly what a black
+// area with one stretched copy drawn on it holds, and the screen shows it: the strip
+// covering the whole area, partly (black bands on two sides), at zoom 3.0 and below,
+// and not at all.
+TEST_F(ViewTest, ZoomedRedrawsEqualABlackAreaWithTheStripDrawnOnIt) {
+  ShowStrip(kStrip, "image/gif");
+  const TBitmap& stored = *TForm1TestAccess::OriginalBitmap(Window());
+  struct TCase {
+    double Zoom;
+    int32_t PanX, PanY;
+  };
+  for (const TCase& c : {TCase{3.0, -400, -100}, TCase{3.0, -1000, -500}, TCase{3.0, 250, 120},
+                         TCase{3.0, -401, -101}, TCase{1.3, 100, -40}, TCase{0.5, -300, 600},
+                         TCase{3.0, 5000, 0}, TCase{3.0, -1500, -800}}) {
+    SCOPED_TRACE(std::to_string(c.Zoom) + " at " + std::to_string(c.PanX) + "," + std::to_string(c.PanY));
+    Zoom() = c.Zoom;
+    PanX() = c.PanX;
+    PanY() = c.PanY;
+    Window().RedrawZoomedImage();
+    const TPixelSize size = ZoomedSize(540, 330, c.Zoom);
+    TBitmap expected;
+    expected.SetSize(1017, 706);
+    expected.Canvas().Brush().Color = clBlack;
+    expected.Canvas().FillRect(Rect(0, 0, 1017, 706));
+    expected.Canvas().StretchDraw(Rect(c.PanX, c.PanY, c.PanX + size.Width, c.PanY + size.Height), stored);
+    const TBitmap& picture = Window().Image1->Picture().Bitmap();
+    ASSERT_EQ(picture.Width(), 1017);
+    ASSERT_EQ(picture.Height(), 706);
+    ASSERT_EQ(picture.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_TRUE(std::equal(expected.ScanLine(0), expected.ScanLine(0) + expected.RowStride() * 706, picture.ScanLine(0)));
+
+    Settle();
+    const std::vector<uint32_t> shown = GuiTest::ScreenPixels(DisplayName(), 0, 0, 1017, 706);
+    ASSERT_EQ(shown.size(), 1017u * 706u);
+    int wrong = 0;
+    for (int32_t y = 0; y < 706; ++y) {
+      for (int32_t x = 0; x < 1017; ++x) wrong += shown[static_cast<size_t>(y) * 1017 + x] != Rgb(expected, x, y);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(ViewTest, WidthChangeGivesTheZoomedViewAndHeightChangeRedrawsNothing) {

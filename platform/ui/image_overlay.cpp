@@ -1,0 +1,202 @@
+// The transparent image control, which has no window of its own. Its picture is drawn
+// into the parent's window as part of the parent's drawing, after the controls drawn
+// there, and into every image control with a window that it lies over, after that
+// control drew itself. A move repaints the rectangle it leaves and the one it takes,
+// both plain rectangles, where a shaped window would have the toolkit repaint what
+// its outline uncovers, run by run. An input-only window shaped like the opaque
+// pixels takes the mouse there, as a shaped window would.
+#include "platform/ui/image.h"
+
+#include "platform/ui/form.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The picture as a shaped window showed it: each pixel of alpha `opaqueAlpha` or more drawn
+// over the window's background colour and made opaque, every other pixel clear. The
+// blend is the toolkit's own, drawn on the server and read back.
+GdkPixbuf* ShownPicture(GtkWidget* widget, const TBitmap& bitmap, int width, int height, uint8_t opaqueAlpha) {
+  GdkPixbuf* shown = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  guchar* to = gdk_pixbuf_get_pixels(shown);
+  const int toStride = gdk_pixbuf_get_rowstride(shown);
+  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* from = bitmap.ScanLine(y);
+      guchar* row = to + static_cast<size_t>(y) * static_cast<size_t>(toStride);
+      for (int x = 0; x < width; ++x) {
+        row[x * 4] = from[x * 3];
+        row[x * 4 + 1] = from[x * 3 + 1];
+        row[x * 4 + 2] = from[x * 3 + 2];
+        row[x * 4 + 3] = 255;
+      }
+    }
+    return shown;
+  }
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkPixmap* under = gdk_pixmap_new(window, width, height, -1);
+  GdkGC* gc = gdk_gc_new(under);
+  gdk_gc_set_rgb_fg_color(gc, &gtk_widget_get_style(widget)->bg[GTK_STATE_NORMAL]);
+  gdk_draw_rectangle(under, gc, TRUE, 0, 0, width, height);
+  g_object_unref(gc);
+  // gdk-pixbuf only reads these pixels while drawing; the data stays the bitmap's.
+  GdkPixbuf* view = gdk_pixbuf_new_from_data(const_cast<guchar*>(bitmap.ScanLine(0)), GDK_COLORSPACE_RGB, TRUE, 8,
+                                             width, height, static_cast<int>(bitmap.RowStride()), nullptr, nullptr);
+  gdk_draw_pixbuf(under, nullptr, view, 0, 0, 0, 0, width, height, GDK_RGB_DITHER_NONE, 0, 0);
+  g_object_unref(view);
+  GdkPixbuf* drawn =
+      gdk_pixbuf_get_from_drawable(nullptr, under, gtk_widget_get_colormap(widget), 0, 0, 0, 0, width, height);
+  g_object_unref(under);
+  const guchar* back = drawn != nullptr ? gdk_pixbuf_get_pixels(drawn) : nullptr;
+  const int backStride = drawn != nullptr ? gdk_pixbuf_get_rowstride(drawn) : 0;
+  const int backChannels = drawn != nullptr ? gdk_pixbuf_get_n_channels(drawn) : 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = bitmap.ScanLine(y);
+    guchar* row = to + static_cast<size_t>(y) * static_cast<size_t>(toStride);
+    for (int x = 0; x < width; ++x) {
+      const guchar* blended =
+          back != nullptr ? back + static_cast<size_t>(y) * backStride + static_cast<size_t>(x) * backChannels
+                          : from + x * 4;
+      row[x * 4] = blended[0];
+      row[x * 4 + 1] = blended[1];
+      row[x * 4 + 2] = blended[2];
+      row[x * 4 + 3] = from[x * 4 + 3] >= opaqueAlpha ? 255 : 0;
+    }
+  }
+  if (drawn != nullptr) g_object_unref(drawn);
+  return shown;
+}
+
+}  // namespace
+
+void TImage::CreateEventWindow(GtkWidget* widget) {
+  if (FEventWindow != nullptr) return;
+  GtkAllocation area;
+  gtk_widget_get_allocation(widget, &area);
+  GdkWindowAttr attributes{};
+  attributes.window_type = GDK_WINDOW_CHILD;
+  attributes.wclass = GDK_INPUT_ONLY;
+  attributes.x = area.x;
+  attributes.y = area.y;
+  attributes.width = std::max(area.width, 1);
+  attributes.height = std::max(area.height, 1);
+  attributes.event_mask = gtk_widget_get_events(widget);
+  FEventWindow = gdk_window_new(gtk_widget_get_parent_window(widget), &attributes, GDK_WA_X | GDK_WA_Y);
+  gdk_window_set_user_data(FEventWindow, widget);
+  FOverlayArea = Rect(area.x, area.y, area.x + area.width, area.y + area.height);
+  if (gtk_widget_get_mapped(widget)) gdk_window_show(FEventWindow);
+}
+
+void TImage::DestroyEventWindow() {
+  if (FEventWindow == nullptr) return;
+  gdk_window_set_user_data(FEventWindow, nullptr);
+  gdk_window_destroy(FEventWindow);
+  FEventWindow = nullptr;
+}
+
+void TImage::UpdateOverlay() {
+  GtkWidget* widget = ExistingWidget();
+  if (widget == nullptr || !gtk_widget_get_realized(widget)) return;
+  GtkAllocation area;
+  gtk_widget_get_allocation(widget, &area);
+  FShapeWidth = area.width;
+  FShapeHeight = area.height;
+  const TBitmap& bitmap = FPicture.Bitmap();
+  const int width = std::min(bitmap.Width(), Width());
+  const int height = std::min(bitmap.Height(), Height());
+  FShown.Reset();
+  if (width > 0 && height > 0) {
+    FShown = TGObjectRef<GdkPixbuf>(ShownPicture(widget, bitmap, width, height, kOpaqueAlpha), TGObjectRef<GdkPixbuf>::TTake::Adopt);
+  }
+  if (FEventWindow != nullptr) {
+    GdkPixmap* mask = OpaqueMask(FEventWindow);
+    gdk_window_input_shape_combine_mask(FEventWindow, mask, 0, 0);
+    g_object_unref(mask);
+  }
+  InvalidateOverlay(area);
+}
+
+void TImage::MoveOverlay(const GdkRectangle& area) {
+  const GdkRectangle before{FOverlayArea.Left, FOverlayArea.Top, FOverlayArea.Right - FOverlayArea.Left,
+                            FOverlayArea.Bottom - FOverlayArea.Top};
+  FOverlayArea = Rect(area.x, area.y, area.x + area.width, area.y + area.height);
+  if (FEventWindow != nullptr) {
+    gdk_window_move_resize(FEventWindow, area.x, area.y, std::max(area.width, 1), std::max(area.height, 1));
+  }
+  if (area.width != FShapeWidth || area.height != FShapeHeight) UpdateOverlay();
+  // The toolkit repaints both rectangles in the parent's window; windows of other
+  // controls beneath them are repainted here.
+  if (OverliesWindows(before)) InvalidateOverlay(before);
+  if (OverliesWindows(area)) InvalidateOverlay(area);
+}
+
+bool TImage::OverliesWindows(const GdkRectangle& area) const {
+  TForm* parent = Parent();
+  if (parent == nullptr) return false;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* control = parent->Controls(i);
+    if (control == this) continue;
+    // A placed control has its widget.
+    GtkWidget* widget = control->Widget();
+    if (!gtk_widget_get_has_window(widget) || !gtk_widget_get_mapped(widget)) continue;
+    GtkAllocation at;
+    gtk_widget_get_allocation(widget, &at);
+    GdkRectangle common;
+    if (gdk_rectangle_intersect(&area, &at, &common)) return true;
+  }
+  return false;
+}
+
+// Repaints `area` of the parent's window and of the windows of other controls there.
+void TImage::InvalidateOverlay(const GdkRectangle& area) {
+  GtkWidget* widget = ExistingWidget();
+  if (widget == nullptr || !gtk_widget_get_realized(widget) || area.width <= 0 || area.height <= 0) return;
+  gdk_window_invalidate_rect(gtk_widget_get_window(widget), &area, TRUE);
+}
+
+bool TImage::IsShownOverlay() const {
+  GtkWidget* widget = ExistingWidget();
+  return widget != nullptr && !gtk_widget_get_has_window(widget) && gtk_widget_get_mapped(widget) && FShown;
+}
+
+void TImage::DrawOverlay(GdkDrawable* target, const GdkRectangle& area, int originX, int originY) const {
+  if (!FShown) return;
+  const GdkRectangle picture{originX, originY, gdk_pixbuf_get_width(FShown.Get()),
+                             gdk_pixbuf_get_height(FShown.Get())};
+  GdkRectangle drawn;
+  if (!gdk_rectangle_intersect(&area, &picture, &drawn)) return;
+  gdk_draw_pixbuf(target, nullptr, FShown.Get(), drawn.x - originX, drawn.y - originY, drawn.x, drawn.y, drawn.width,
+                  drawn.height, GDK_RGB_DITHER_NONE, 0, 0);
+}
+
+void TImage::DrawOverlaysAbove(GtkWidget* widget, const GdkRectangle& area) {
+  TForm* parent = Parent();
+  if (parent == nullptr) return;
+  GtkAllocation mine;
+  gtk_widget_get_allocation(widget, &mine);
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const auto* overlay = dynamic_cast<const TImage*>(parent->Controls(i));
+    if (overlay == nullptr || overlay == this || !overlay->IsShownOverlay()) continue;
+    GtkAllocation at;
+    gtk_widget_get_allocation(overlay->ExistingWidget(), &at);
+    overlay->DrawOverlay(gtk_widget_get_window(widget), area, at.x - mine.x, at.y - mine.y);
+  }
+}
+
+void TImage::OnMapChanged(GtkWidget* widget, gpointer self) {
+  auto* image = static_cast<TImage*>(self);
+  if (gtk_widget_get_has_window(widget)) return;
+  if (image->FEventWindow != nullptr) {
+    if (gtk_widget_get_mapped(widget)) {
+      gdk_window_show(image->FEventWindow);
+    } else {
+      gdk_window_hide(image->FEventWindow);
+    }
+  }
+  GtkAllocation area;
+  gtk_widget_get_allocation(widget, &area);
+  image->InvalidateOverlay(area);
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -42,7 +43,12 @@ TJpegJob& JobOf(j_decompress_ptr info) { return *static_cast<TJpegJob*>(info->cl
 
 [[noreturn]] void ExitWithMessage(j_common_ptr info) {
   TJpegJob& job = JobOf(info);
-  (*info->err->format_message)(info, job.Message);
+  if (info->err->msg_code == JERR_OUT_OF_MEMORY) {
+    // libjpeg's own text ("Insufficient memory (case 4)") does not say for what.
+    WriteDecoderOutOfMemory(job.Message, sizeof job.Message, "JPEG", job.Info.image_width, job.Info.image_height);
+  } else {
+    (*info->err->format_message)(info, job.Message);
+  }
   std::longjmp(job.Jump, 1);
 }
 
@@ -165,7 +171,8 @@ struct TJpegJobDelete {
 }  // namespace
 
 void TJpegReader::Read(TStream& stream, TDecodedImage& image) {
-  std::unique_ptr<TJpegJob, TJpegJobDelete> job(new TJpegJob{});
+  std::unique_ptr<TJpegJob, TJpegJobDelete> job(new (std::nothrow) TJpegJob{});
+  if (!job) RaiseDecoderOutOfMemory("JPEG", 0, 0);
   job->Stream = &stream;
   job->Image = &image;
   job->Info.err = jpeg_std_error(&job->Errors);

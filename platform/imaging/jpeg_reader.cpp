@@ -54,11 +54,12 @@ TJpegJob& JobOf(j_decompress_ptr info) { return *static_cast<TJpegJob*>(info->cl
 
 // libjpeg only warns about data that ends too soon or is corrupt, and then fills the rest
 // of the image with grey. A truncated download must not show as a half-grey strip.
+// Stray bytes between two segments (JWRN_EXTRANEOUS_DATA) are skipped and lose nothing
+// of the image: that warning is no failure.
 bool IsDamagedDataWarning(int code) {
   switch (code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
-    case JWRN_EXTRANEOUS_DATA:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:

@@ -385,6 +385,14 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// The median times of both sides in ms, and their ratio, readers / library.
+void ReportAgainstLibrary(benchmark::State& state, const std::vector<double>& ours,
+                          const std::vector<double>& library) {
+  state.counters["reader_ms"] = Median(ours) * 1e3;
+  state.counters["library_ms"] = Median(library) * 1e3;
+  state.counters["ratio"] = Median(ours) / Median(library);
+}
+
 // Arguments: format, scale. Each iteration decodes the same bytes once with our reader
 // (from a memory stream) and once with the library alone, in alternating order; the
 // counters give the median of each in ms and their ratio, readers / library.
@@ -420,9 +428,7 @@ void BM_ReaderAgainstLibrary(benchmark::State& state) {
     }
     oursFirst = !oursFirst;
   }
-  state.counters["reader_ms"] = Median(ours) * 1e3;
-  state.counters["library_ms"] = Median(library) * 1e3;
-  state.counters["ratio"] = Median(ours) / Median(library);
+  ReportAgainstLibrary(state, ours, library);
 }
 BENCHMARK(BM_ReaderAgainstLibrary)
     ->ArgNames({"format(0=jpeg,1=png,2=gif)", "scale"})
@@ -509,9 +515,7 @@ void BM_FirstDecodeInAFreshProcess(benchmark::State& state) {
     oursFirst = !oursFirst;
   }
   unlink(path);
-  state.counters["reader_ms"] = Median(ours) * 1e3;
-  state.counters["library_ms"] = Median(library) * 1e3;
-  state.counters["ratio"] = Median(ours) / Median(library);
+  ReportAgainstLibrary(state, ours, library);
 }
 BENCHMARK(BM_FirstDecodeInAFreshProcess)
     ->ArgNames({"format(0=jpeg,1=png,2=gif)", "scale"})

@@ -39,7 +39,7 @@ void TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format) {
   }
   const size_t bytes = pixels * bytesPerPixel;
   // Fresh memory costs a page fault per page at its first touch, which for a strip
-  // is more than the conversion itself; memory already held is only cleared. A
+  // costs far more than writing its pixels; memory already held is only cleared. A
   // buffer more than twice the need is given back instead of being kept.
   if (FPixels.capacity() >= bytes && FPixels.capacity() / 2 <= bytes) {
     FPixels.assign(bytes, 0);

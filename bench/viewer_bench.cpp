@@ -20,15 +20,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 class TForm1TestAccess {
@@ -187,93 +183,21 @@ void Paint() {
   gdk_display_sync(gdk_display_get_default());
 }
 
-// Standard output goes into a pipe while the conversion writes its lines; a thread
-// that looks into the pipe every 100 µs notes when the line before the conversion loop
-// and the line after it arrive. The loop alone is thus timed without touching the code
-// it measures, to within the look's period (a fraction of a per-row figure once divided
-// by the rows) and the cost of a pipe write per row instead of one to /dev/null.
-class TLoopClock {
-public:
-  TLoopClock() {
-    if (pipe(FPipe) != 0) throw std::runtime_error("pipe");
-    fcntl(FPipe[0], F_SETFL, O_NONBLOCK);
-    std::fflush(stdout);
-    FSaved = dup(STDOUT_FILENO);
-    dup2(FPipe[1], STDOUT_FILENO);
-    close(FPipe[1]);
-    FReader = std::thread([this] { Watch(); });
-  }
-  ~TLoopClock() { Stop(); }
-  TLoopClock(const TLoopClock&) = delete;
-  TLoopClock& operator=(const TLoopClock&) = delete;
-
-  // Gives standard output back and waits until the pipe has been read to its end.
-  void Stop() {
-    if (FSaved < 0) return;
-    std::fflush(stdout);
-    dup2(FSaved, STDOUT_FILENO);  // the pipe's last writer goes: the reader sees its end
-    close(FSaved);
-    FSaved = -1;
-    FReader.join();
-    close(FPipe[0]);
-  }
-  // After Stop: the time from the loop's first line to its last, in seconds.
-  double Seconds() const { return std::chrono::duration<double>(FEnded - FStarted).count(); }
-
-private:
-  void Watch() {
-    static constexpr std::string_view kStart = "starting bitmap calculation loop\n";
-    static constexpr std::string_view kEnd = "bitmap calculation loop ended\n";
-    std::string seen;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = read(FPipe[0], buffer, sizeof buffer);
-      if (got == 0) return;
-      if (got < 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-        continue;
-      }
-      const auto now = std::chrono::steady_clock::now();
-      // Keep only what a marker split over two reads needs.
-      if (seen.size() > kStart.size()) seen.erase(0, seen.size() - kStart.size());
-      seen.append(buffer, static_cast<size_t>(got));
-      if (seen.find(kStart) != std::string::npos) FStarted = now;
-      if (seen.find(kEnd) != std::string::npos) FEnded = now;
-    }
-  }
-
-  int FPipe[2] = {-1, -1};
-  int FSaved = -1;
-  std::thread FReader;
-  std::chrono::steady_clock::time_point FStarted, FEnded;
-};
-
 // Arguments: format, scale. Decoding, converting with the progress picture, storing
-// and fitting, as DisplayComicImage does for a downloaded strip. per_row is the median
-// over the calls of the conversion loop alone divided by its rows: the pace at which
-// the progress picture crawls. per_row_call divides the whole call by the rows,
-// decode, store and fit included.
+// and fitting, as DisplayComicImage does for a downloaded strip.
 void BM_DisplayComicImage(benchmark::State& state) {
   const auto format = static_cast<TFormat>(state.range(0));
   const std::string& bytes = StripBytes(format, static_cast<int>(state.range(1)));
   TMemoryStream stream;
   stream.Write(bytes.data(), bytes.size());
-  const int64_t rowsPerCall = 300 * state.range(1);
   int64_t rows = 0;
-  std::vector<double> loopPerRow;
   for (auto _ : state) {
-    state.PauseTiming();
-    TLoopClock clock;
-    state.ResumeTiming();
+    TQuietStdout quiet;
     TForm1TestAccess::StoreConverted(*Form1, stream, kContentTypes[format]);
-    state.PauseTiming();
-    clock.Stop();
-    loopPerRow.push_back(clock.Seconds() / static_cast<double>(rowsPerCall));
-    state.ResumeTiming();
-    rows += rowsPerCall;
+    rows += 300 * state.range(1);
   }
-  std::sort(loopPerRow.begin(), loopPerRow.end());
-  state.counters["per_row"] = loopPerRow.empty() ? 0.0 : loopPerRow[loopPerRow.size() / 2];
+  // The whole call divided by the rows, decode, store and fit included: not the pace
+  // of the progress picture, which is the conversion loop's alone.
   state.counters["per_row_call"] =
       benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -200,8 +200,9 @@ void BM_DisplayComicImage(benchmark::State& state) {
     TForm1TestAccess::StoreConverted(*Form1, stream, kContentTypes[format]);
     rows += 300 * state.range(1);
   }
-  // Time per pixel row: the pace at which the progress picture crawls.
-  state.counters["per_row"] =
+  // The whole call divided by the rows, decode, store and fit included: not the pace
+  // of the progress picture, which is the conversion loop's alone.
+  state.counters["per_row_call"] =
       benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DisplayComicImage)

@@ -79,8 +79,11 @@ public:
   // and the picture as they were; raises EAbort, storing nothing, when the window was
   // closed during the conversion. Everything it made is released on every exit.
   void DisplayComicImage(TStream& stream, const std::string& contentType);
-  // Copies `bitmap` (which stays the caller's) into FOriginalBitmap, created when none.
-  void StoreOriginalBitmap(const TBitmap& bitmap);
+  // Moves the size, pixel format and pixels of `bitmap` (the object stays the
+  // caller's) into FOriginalBitmap, created when none; a stored bitmap stays the same
+  // object and takes the new content. `bitmap` is left 0 x 0, holding the memory of
+  // the strip it replaced. Copies nothing and allocates only the first bitmap.
+  void StoreOriginalBitmap(TBitmap&& bitmap);
   // Whether a strip conversion is running, with its per-row event processing.
   bool ConversionRunning() const { return FConversionDepth > 0; }
 
@@ -138,6 +141,7 @@ private:
   std::string FFirstUrl;
   std::string FLastUrl;
   std::unique_ptr<TBitmap> FOriginalBitmap;      // the converted full-size strip
+  TBitmap FSpareBitmap;                          // 0 x 0: memory of the last replaced strip, for the next conversion
   double FZoom = 0.0;                            // zoom relative to the full-size bitmap
   int32_t FPanX = 0;                             // the zoomed strip's top-left in image-area pixels
   int32_t FPanY = 0;

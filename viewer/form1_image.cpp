@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 // Input during a conversion. The conversion runs the pending events once per pixel
 // row, so any handler of the window can run in the middle of it. The window's rule:
@@ -79,6 +80,9 @@ void TForm1::DisplayComicImage(TStream& stream, const std::string& contentType) 
   reader->Read(stream, image);
 
   TBitmap converted;
+  // Converting into the memory of the strip that the last store replaced spares the
+  // first touch of fresh pages when the new strip is about as large.
+  converted.Assign(std::move(FSpareBitmap));
   {
     TInsect insect(this);
     insect->Picture().LoadFromFile(FindInsectPicture());
@@ -111,11 +115,13 @@ void TForm1::DisplayComicImage(TStream& stream, const std::string& contentType) 
     WriteLn("bitmap calculation loop ended");
   }  // the progress picture is hidden and released here
 
-  StoreOriginalBitmap(converted);
-  ShowFitted(converted);
+  StoreOriginalBitmap(std::move(converted));
+  // The converted pixels are the stored ones now.
+  ShowFitted(*FOriginalBitmap);
+  FSpareBitmap.Assign(std::move(converted));
 }
 
-void TForm1::StoreOriginalBitmap(const TBitmap& bitmap) {
+void TForm1::StoreOriginalBitmap(TBitmap&& bitmap) {
   if (!FOriginalBitmap) FOriginalBitmap = std::make_unique<TBitmap>();
-  FOriginalBitmap->Assign(bitmap);
+  FOriginalBitmap->Assign(std::move(bitmap));
 }

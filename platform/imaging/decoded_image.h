@@ -41,7 +41,8 @@ public:
   // Gives the image width × height pixels, every one of them 0, 0, 0, 0 (transparent
   // black); the old pixels are dropped. A zero width or height gives an image without
   // pixels. Raises Exception for a negative size, for more than kMaxPixels pixels and
-  // when the memory cannot be had; the image is then left as it was.
+  // ("Out of memory for an image of W x H pixels") when the memory cannot be had; the
+  // image is then left as it was.
   void SetSize(int32_t width, int32_t height);
 
   // The colour at column x, row y, each channel the stored byte × 257. x and y must lie

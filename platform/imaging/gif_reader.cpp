@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ using TGifFile = std::unique_ptr<GifFileType, TGifClose>;
 
 [[noreturn]] void Fail(const TGifSource& source, int errorCode) {
   if (source.Error) std::rethrow_exception(source.Error);
+  if (errorCode == D_GIF_ERR_NOT_ENOUGH_MEM) RaiseDecoderOutOfMemory("GIF", 0, 0);
   const char* message = GifErrorString(errorCode);
   throw Exception(message ? message : "GIF error " + std::to_string(errorCode));
 }
@@ -68,9 +70,8 @@ std::vector<int32_t> DeliveryOrder(int32_t height, bool interlaced) {
   return rows;
 }
 
-}  // namespace
-
-void TGifReader::Read(TStream& stream, TDecodedImage& image) {
+// The whole decode; the reader turns a failed allocation into its own message.
+void ReadGif(TStream& stream, TDecodedImage& image) {
   TGifSource source{&stream, nullptr};
   int error = 0;
   TGifFile gif(DGifOpen(&source, ReadGifBytes, &error));
@@ -146,5 +147,15 @@ void TGifReader::Read(TStream& stream, TDecodedImage& image) {
     uint8_t* out = image.ScanLine(canvasY) + static_cast<size_t>(left) * TDecodedImage::kBytesPerPixel;
     const GifPixelType* in = line.data() + firstColumn;
     for (int32_t x = left; x < right; ++x, out += 4) std::memcpy(out, rgba[*in++], 4);
+  }
+}
+
+}  // namespace
+
+void TGifReader::Read(TStream& stream, TDecodedImage& image) {
+  try {
+    ReadGif(stream, image);
+  } catch (const std::bad_alloc&) {
+    RaiseDecoderOutOfMemory("GIF", 0, 0);
   }
 }

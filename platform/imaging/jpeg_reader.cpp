@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -42,17 +43,23 @@ TJpegJob& JobOf(j_decompress_ptr info) { return *static_cast<TJpegJob*>(info->cl
 
 [[noreturn]] void ExitWithMessage(j_common_ptr info) {
   TJpegJob& job = JobOf(info);
-  (*info->err->format_message)(info, job.Message);
+  if (info->err->msg_code == JERR_OUT_OF_MEMORY) {
+    // libjpeg's own text ("Insufficient memory (case 4)") does not say for what.
+    WriteDecoderOutOfMemory(job.Message, sizeof job.Message, "JPEG", job.Info.image_width, job.Info.image_height);
+  } else {
+    (*info->err->format_message)(info, job.Message);
+  }
   std::longjmp(job.Jump, 1);
 }
 
 // libjpeg only warns about data that ends too soon or is corrupt, and then fills the rest
 // of the image with grey. A truncated download must not show as a half-grey strip.
+// Stray bytes between two segments (JWRN_EXTRANEOUS_DATA) are skipped and lose nothing
+// of the image: that warning is no failure.
 bool IsDamagedDataWarning(int code) {
   switch (code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
-    case JWRN_EXTRANEOUS_DATA:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
@@ -165,7 +172,8 @@ struct TJpegJobDelete {
 }  // namespace
 
 void TJpegReader::Read(TStream& stream, TDecodedImage& image) {
-  std::unique_ptr<TJpegJob, TJpegJobDelete> job(new TJpegJob{});
+  std::unique_ptr<TJpegJob, TJpegJobDelete> job(new (std::nothrow) TJpegJob{});
+  if (!job) RaiseDecoderOutOfMemory("JPEG", 0, 0);
   job->Stream = &stream;
   job->Image = &image;
   job->Info.err = jpeg_std_error(&job->Errors);

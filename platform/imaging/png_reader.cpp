@@ -4,8 +4,10 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include <png.h>
 
@@ -29,9 +31,20 @@ struct TPngJob {
   char Message[256];
 };
 
+// libpng's texts for a failed allocation, its own ("Out of memory", "out of memory")
+// and zlib's ("insufficient memory"), which do not say for what.
+bool IsOutOfMemory(png_const_charp message) {
+  return std::strstr(message, "ut of memory") != nullptr || std::strstr(message, "nsufficient memory") != nullptr;
+}
+
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
   TPngJob& job = *static_cast<TPngJob*>(png_get_error_ptr(png));
-  std::snprintf(job.Message, sizeof job.Message, "%s", message);
+  if (IsOutOfMemory(message)) {
+    WriteDecoderOutOfMemory(job.Message, sizeof job.Message, "PNG", png_get_image_width(png, job.Info),
+                            png_get_image_height(png, job.Info));
+  } else {
+    std::snprintf(job.Message, sizeof job.Message, "%s", message);
+  }
   std::longjmp(job.Jump, 1);
 }
 
@@ -103,14 +116,15 @@ struct TPngJobDelete {
 }  // namespace
 
 void TPngReader::Read(TStream& stream, TDecodedImage& image) {
-  std::unique_ptr<TPngJob, TPngJobDelete> job(new TPngJob{});
+  std::unique_ptr<TPngJob, TPngJobDelete> job(new (std::nothrow) TPngJob{});
+  if (!job) RaiseDecoderOutOfMemory("PNG", 0, 0);
   job->Stream = &stream;
   job->Image = &image;
   // Creation reports its own failures by answering null; it does not call OnPngError.
   job->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job.get(), OnPngError, OnPngWarning);
-  if (!job->Png) throw Exception("Out of memory for a PNG reader");
+  if (!job->Png) RaiseDecoderOutOfMemory("PNG", 0, 0);
   job->Info = png_create_info_struct(job->Png);
-  if (!job->Info) throw Exception("Out of memory for a PNG reader");
+  if (!job->Info) RaiseDecoderOutOfMemory("PNG", 0, 0);
 
   if (RunDecode(*job)) return;
   if (job->StreamError) std::rethrow_exception(job->StreamError);

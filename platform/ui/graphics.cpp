@@ -12,6 +12,18 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace {
+
+[[noreturn]] void ThrowOutOfMemory(int32_t width, int32_t height) {
+  throw Exception("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels");
+}
+
+}  // namespace
 
 void TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format) {
   width = std::max(width, 0);
@@ -25,11 +37,24 @@ void TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format) {
     throw Exception("Bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels is too large");
   }
-  std::vector<uint8_t> fresh(pixels * bytesPerPixel, 0);
-  if (format == TPixelFormat::pf32bit) {
-    for (size_t i = 3; i < fresh.size(); i += 4) fresh[i] = 255;
+  const size_t bytes = pixels * bytesPerPixel;
+  // Fresh memory costs a page fault per page at its first touch, which for a strip
+  // costs far more than writing its pixels; memory already held is only cleared. A
+  // buffer more than twice the need is given back instead of being kept.
+  if (FPixels.capacity() >= bytes && FPixels.capacity() / 2 <= bytes) {
+    FPixels.assign(bytes, 0);
+  } else {
+    std::vector<uint8_t> fresh;
+    try {
+      fresh.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+      ThrowOutOfMemory(width, height);
+    }
+    FPixels = std::move(fresh);
   }
-  FPixels = std::move(fresh);
+  if (format == TPixelFormat::pf32bit) {
+    for (size_t i = 3; i < FPixels.size(); i += 4) FPixels[i] = 255;
+  }
   FWidth = width;
   FHeight = height;
   FPixelFormat = format;
@@ -48,11 +73,26 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  FPixels = source.FPixels;
+  try {
+    FPixels = source.FPixels;
+  } catch (const std::bad_alloc&) {
+    ThrowOutOfMemory(source.FWidth, source.FHeight);
+  }
   FWidth = source.FWidth;
   FHeight = source.FHeight;
   FPixelFormat = source.FPixelFormat;
   Changed();
+}
+
+void TBitmap::Assign(TBitmap&& source) {
+  if (&source == this) return;
+  FPixels.swap(source.FPixels);
+  source.FPixels.clear();
+  FWidth = std::exchange(source.FWidth, 0);
+  FHeight = std::exchange(source.FHeight, 0);
+  FPixelFormat = source.FPixelFormat;
+  Changed();
+  source.Changed();
 }
 
 TColor TCanvas::Pixels(int32_t x, int32_t y) const {

@@ -84,15 +84,23 @@ public:
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   // Sets the size, negative values taken as 0; every pixel becomes black (and
-  // opaque). Raises Exception when the pixels would not fit in memory.
+  // opaque). Memory the bitmap already holds is reused when it is enough and not
+  // much more than enough. Raises Exception "Out of memory for a bitmap of W x H
+  // pixels" when the pixels cannot be had; the bitmap is then left as it was.
   void SetSize(int32_t width, int32_t height);
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   // Changing the format keeps the size and makes every pixel black.
   void SetPixelFormat(TPixelFormat format);
   TCanvas& Canvas() { return FCanvas; }
 
-  // Copies size, pixel format and pixels of `source`.
+  // Copies size, pixel format and pixels of `source`. Raises Exception, leaving this
+  // bitmap as it was, when the copy cannot be had.
   void Assign(const TBitmap& source);
+  // Takes size, pixel format and pixels of `source` over without copying them; this
+  // stays the same object. `source` is left 0 x 0 and keeps this bitmap's previous
+  // pixel memory, which its next SetSize reuses (so that two bitmaps can pass one
+  // buffer back and forth). Allocates nothing.
+  void Assign(TBitmap&& source);
 
   int32_t BytesPerPixel() const { return FPixelFormat == TPixelFormat::pf24bit ? 3 : 4; }
   size_t RowStride() const { return static_cast<size_t>(FWidth) * static_cast<size_t>(BytesPerPixel()); }

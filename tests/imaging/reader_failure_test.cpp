@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -124,6 +128,76 @@ TEST(ReaderFailure, BytesOfAnotherKindFailWithTheReadersMessage) {
       {TFormat::kGif, jpeg, "Data is not in GIF format"},
   };
   for (const auto& c : kCases) EXPECT_EQ(FailureOf(c.Format, c.Bytes), c.Message);
+}
+
+// testorig.jpg with two stray bytes between its APP0 segment and the next marker.
+std::string JpegWithStrayBytes() {
+  std::string bytes = ReadFileBytes(TestImagesDir() / "jpeg/testorig.jpg");
+  EXPECT_EQ(bytes.substr(2, 2), "\xFF\xE0");
+  const size_t app0End = 4 + (static_cast<uint8_t>(bytes[4]) << 8 | static_cast<uint8_t>(bytes[5]));
+  bytes.insert(app0End, "\x12\x34", 2);
+  return bytes;
+}
+
+// libjpeg's own decode of `bytes` to RGBA rows, its warnings unheard (the default
+// error manager would print them). Empty when libjpeg fails.
+std::vector<uint8_t> DecodeWithLibjpeg(const std::string& bytes, int& warnings) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  errors.emit_message = [](j_common_ptr common, int level) {
+    if (level < 0) common->err->num_warnings++;
+  };
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  const size_t rowBytes = static_cast<size_t>(info.output_width) * 4;
+  std::vector<uint8_t> pixels(rowBytes * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  warnings = static_cast<int>(errors.num_warnings);
+  jpeg_destroy_decompress(&info);
+  return pixels;
+}
+
+TEST(ReaderFailure, StrayBytesBeforeAJpegMarkerLoseNothing) {
+  const std::string stray = JpegWithStrayBytes();
+  int warnings = 0;
+  const std::vector<uint8_t> library = DecodeWithLibjpeg(stray, warnings);
+  EXPECT_EQ(warnings, 1);  // "Corrupt JPEG data: 2 extraneous bytes before marker 0xdb"
+
+  auto ours = Decode(*MakeReader(TFormat::kJpeg), stray);
+  ASSERT_TRUE(std::holds_alternative<TDecodedImage>(ours)) << std::get<std::string>(ours);
+  const TDecodedImage& image = std::get<TDecodedImage>(ours);
+  ASSERT_EQ(image.Width(), 227);
+  ASSERT_EQ(image.Height(), 149);
+  ASSERT_EQ(library.size(), size_t{227} * 149 * 4);
+  EXPECT_EQ(std::memcmp(image.ScanLine(0), library.data(), library.size()), 0);
+
+  // The same image as the file without the stray bytes.
+  auto clean = Decode(*MakeReader(TFormat::kJpeg), ReadFileBytes(TestImagesDir() / "jpeg/testorig.jpg"));
+  ASSERT_TRUE(std::holds_alternative<TDecodedImage>(clean));
+  EXPECT_EQ(std::memcmp(std::get<TDecodedImage>(clean).ScanLine(0), image.ScanLine(0), library.size()), 0);
+
+  // Cut short or damaged in its entropy-coded data, it still fails.
+  const struct {
+    std::function<void(std::string&)> Damage;
+    const char* Message;
+  } kDamaged[] = {
+      {[](std::string& b) { b.resize(b.size() / 2); }, "Premature end of JPEG file"},
+      {[](std::string& b) { b.resize(b.size() - 2); }, "Premature end of JPEG file"},
+      {[](std::string& b) { b.replace(b.size() / 2, 2, "\xFF\xD0"); }, "Corrupt JPEG data: premature end of data segment"},
+  };
+  for (const auto& c : kDamaged) {
+    std::string bytes = stray;
+    c.Damage(bytes);
+    EXPECT_EQ(FailureOf(TFormat::kJpeg, bytes), c.Message);
+  }
 }
 
 // Serves a file's bytes and then fails the way a broken file or socket would.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,36 @@ TEST(BitmapTest, PixelsOutsideAreIgnoredAndAssignCopiesEverything) {
   EXPECT_EQ(copy.Width(), 4);
   EXPECT_EQ(copy.PixelFormat(), TPixelFormat::pf24bit);
   EXPECT_EQ(copy.Canvas().Pixels(2, 1), RGBToColor(2, 1, 7));
+}
+
+TEST(BitmapTest, MovingHandsThePixelsOverAndTheOldMemoryBack) {
+  TBitmap stored;
+  stored.SetSize(6, 5);
+  const uint8_t* storedMemory = stored.ScanLine(0);
+  TBitmap converted;
+  FillWithCoordinates(converted, 4, 3);
+  const uint8_t* convertedMemory = converted.ScanLine(0);
+  int changes = 0;
+  stored.SetOnChange([&] { ++changes; });
+
+  stored.Assign(std::move(converted));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(stored.Width(), 4);
+  EXPECT_EQ(stored.Height(), 3);
+  EXPECT_EQ(stored.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(stored.Canvas().Pixels(2, 1), RGBToColor(2, 1, 7));
+  EXPECT_EQ(stored.ScanLine(0), convertedMemory);  // taken over, not copied
+  EXPECT_EQ(converted.Width(), 0);
+  EXPECT_EQ(converted.Height(), 0);
+
+  // The next size of about the old one reuses the memory given back, cleared.
+  converted.SetSize(5, 5);
+  EXPECT_EQ(converted.ScanLine(0), storedMemory);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(converted.Canvas().Pixels(x, y), clBlack);
+  // Much less than the memory held gives it back.
+  converted.SetSize(1, 1);
+  EXPECT_EQ(converted.Canvas().Pixels(0, 0), clBlack);
 }
 
 TEST(CanvasTest, FillRectIsClippedToTheBitmap) {

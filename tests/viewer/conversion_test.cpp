@@ -3,6 +3,7 @@
 // fitted result on the screen, and what input may do while a conversion runs.
 
 #include "tests/viewer/conversion_fixture.h"
+#include "tests/viewer/png_fixture.h"
 
 #include "platform/runtime/exception.h"
 #include "platform/ui/application.h"
@@ -12,6 +13,7 @@
 #include "viewer/view_math.h"
 
 #include <glib.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,24 +136,31 @@ TEST_F(ConversionTest, StripIsShownFittedWithTheProgressLines) {
 }
 
 TEST_F(ConversionTest, ChannelsKeepTheirUpperByteAndAlphaIsDropped) {
-  // 16-bit RGBA with fully transparent pixels that still carry a colour.
-  const std::string rgba = TestData("images/pngsuite/basn6a16.png");
-  Display(rgba, "image/png");
+  // 16-bit RGBA samples, as the file stores them, and the bitmap's bytes they give.
+  struct TPixel {
+    uint16_t Red, Green, Blue, Alpha;
+    uint32_t Rgb;
+  };
+  const TPixel kPixels[2][2] = {
+      {{65535, 256, 255, 65535, 0xFF0100}, {0x1234, 0xABCD, 0x8000, 0, 0x12AB80}},  // alpha 0 keeps its colour
+      {{0x00FF, 0xFFFF, 0x0100, 0x8000, 0x00FF01}, {0x7FFF, 0x80FF, 0x0001, 0, 0x7F8000}},
+  };
+  const std::string png = EncodePng(2, 2, 16, PNG_COLOR_TYPE_RGB_ALPHA, [&](int y, uint8_t* row) {
+    for (const TPixel& pixel : kPixels[y])
+      for (uint16_t sample : {pixel.Red, pixel.Green, pixel.Blue, pixel.Alpha}) {
+        *row++ = static_cast<uint8_t>(sample >> 8);
+        *row++ = static_cast<uint8_t>(sample);
+      }
+  });
+  Display(png, "image/png");
   ASSERT_TRUE(Errors().empty());
-  const TDecodedImage source = Decode(rgba, "image/png");
   const TBitmap* stored = TForm1TestAccess::OriginalBitmap(Window());
   ASSERT_NE(stored, nullptr);
-  ASSERT_EQ(stored->Width(), source.Width());
-  ASSERT_EQ(stored->Height(), source.Height());
+  ASSERT_EQ(stored->Width(), 2);
+  ASSERT_EQ(stored->Height(), 2);
   EXPECT_EQ(stored->PixelFormat(), TPixelFormat::pf24bit);
-  int transparent = 0;
-  for (int32_t y = 0; y < source.Height(); ++y) {
-    for (int32_t x = 0; x < source.Width(); ++x) {
-      ASSERT_EQ(Rgb(*stored, x, y), Rgb(source, x, y)) << x << "," << y;
-      transparent += source.Colors(x, y).Alpha == 0 ? 1 : 0;
-    }
-  }
-  EXPECT_GT(transparent, 0);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(Rgb(*stored, x, y), kPixels[y][x].Rgb) << x << "," << y;
 }
 
 TEST_F(ConversionTest, OneRowStripLeavesTheInsectAtZero) {

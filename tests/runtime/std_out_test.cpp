@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -65,4 +66,56 @@ TEST(WriteLn, RaisesWhenStandardOutputIsClosed) {
   dup2(saved, STDOUT_FILENO);
   close(saved);
   EXPECT_TRUE(raised);
+}
+
+TEST(OccupyClosedStandardDescriptors, FillsEachClosedOneWithADescriptorThatFailsEveryWrite) {
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  for (int fd = 0; fd < 3; ++fd) close(fd);
+  OccupyClosedStandardDescriptors();
+  bool open[3];
+  int writeErrors[3];
+  for (int fd = 0; fd < 3; ++fd) {
+    open[fd] = fcntl(fd, F_GETFD) != -1;
+    writeErrors[fd] = write(fd, "x", 1) < 0 ? errno : 0;
+  }
+  // A file opened now never takes one of them.
+  char path[] = "/tmp/qb-stdfd-XXXXXX";
+  const int file = mkstemp(path);
+  std::string lineError;
+  try {
+    WriteLn("form resize");
+  } catch (const EInOutError& e) {
+    lineError = e.Message();
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    dup2(saved[fd], fd);
+    close(saved[fd]);
+  }
+  close(file);
+  unlink(path);
+
+  for (int fd = 0; fd < 3; ++fd) {
+    EXPECT_TRUE(open[fd]) << fd;
+    EXPECT_EQ(writeErrors[fd], EBADF) << fd;
+  }
+  EXPECT_GT(file, 2);
+  EXPECT_EQ(lineError, "Could not write to standard output: Bad file descriptor");
+}
+
+TEST(OccupyClosedStandardDescriptors, LeavesOpenOnesAlone) {
+  char path[] = "/tmp/qb-stdfd-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  {
+    StdoutRedirect redirect(fd);
+    OccupyClosedStandardDescriptors();
+    WriteLn("kept");
+  }
+  close(fd);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  unlink(path);
+  EXPECT_EQ(text.str(), "kept\n");
 }

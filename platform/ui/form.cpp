@@ -203,6 +203,9 @@ void TForm::ClientAllocated(int32_t width, int32_t height) {
   FAllocatedHeight = height;
   FClientWidth = width;
   FClientHeight = height;
+  // This runs inside GTK's size allocation of the window, the first one before the
+  // window exists on the X server.
+  TApplication::TLayoutPass layoutPass(Application);
   RunGuarded([&] {
     if (FOnResize) FOnResize(this);
   });

@@ -133,6 +133,10 @@ TChildProgram::TChildProgram(const std::vector<std::string>& arguments, const st
   if (outputFd >= 0) close(outputFd);
 }
 
+TChildProgram::TChildProgram(const std::vector<std::string>& arguments, const std::string& display,
+                             const std::string& workingDirectory, int outputFd)
+    : FPid(Spawn(arguments, display, outputFd, workingDirectory)) {}
+
 TChildProgram::~TChildProgram() {
   if (FPid <= 0 || FEnded) return;
   kill(FPid, SIGTERM);
@@ -196,6 +200,22 @@ void PressKeys(const std::string& display, const std::string& keys) {
 void ResizeWindow(const std::string& display, unsigned long window, int width, int height) {
   RunCommand({"xdotool", "windowsize", std::to_string(window), std::to_string(width), std::to_string(height)},
              display);
+}
+
+bool PopupShown(const std::string& display) {
+  TDisplayHandle handle = OpenDisplay(display);
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(handle.get(), DefaultRootWindow(handle.get()), &root, &parent, &children, &count)) return false;
+  bool shown = false;
+  for (unsigned int i = 0; i < count && !shown; ++i) {
+    XWindowAttributes attributes;
+    shown = XGetWindowAttributes(handle.get(), children[i], &attributes) && attributes.override_redirect &&
+            attributes.map_state == IsViewable;
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
 }
 
 TWindowGeometry WindowGeometry(const std::string& display, unsigned long window) {

@@ -7,6 +7,7 @@
 #include "platform/ui/error_dialog.h"
 #include "platform/ui/memo.h"
 #include "platform/ui/name_text.h"
+#include "tests/gui_support/x_session.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -217,6 +218,47 @@ TEST(DefaultErrorDialogTest, GoingOnKeepsTheApplicationRunningAndQuittingEndsIt)
   Application.ShowException(&error);
   EXPECT_TRUE(quit.Answered);
   EXPECT_TRUE(Application.Terminated());
+}
+
+// Answers every error dialog that opens with OK, noting its text and whether `Form`'s
+// window was realised and out of its size allocation by then.
+struct TDialogLog {
+  TForm* Form = nullptr;
+  std::vector<std::string> Texts;
+  bool FormReadyEachTime = true;
+};
+
+gboolean AnswerEveryDialog(gpointer data) {
+  auto* log = static_cast<TDialogLog*>(data);
+  TDialogAnswer answer{"", GTK_RESPONSE_OK};
+  AnswerOpenDialog(&answer);
+  if (answer.Answered) {
+    log->Texts.push_back(answer.Text);
+    log->FormReadyEachTime = log->FormReadyEachTime && gtk_widget_get_realized(log->Form->Handle()) &&
+                             gtk_widget_get_mapped(log->Form->Handle());
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// A resize handler runs inside GTK's size allocation, the first time before the window
+// exists on the X server, where the dialog's own event loop must not run: the dialog
+// shows once the window is laid out, and the window goes on resizing.
+TEST(DefaultErrorDialogTest, AnErrorLeavingAResizeHandlerIsShownOnceTheLayoutIsDone) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  form.SetOnResize([](TObject*) { throw EInOutError("Could not write to standard output: Broken pipe"); });
+  TDialogLog log;
+  log.Form = &form;
+  const guint answering = g_timeout_add(50, AnswerEveryDialog, &log);
+  auto pump = [] { Application.ProcessMessages(); };
+  form.Show();
+  EXPECT_TRUE(GuiTest::WaitUntil([&] { return log.Texts.size() == 1; }, GuiTest::TMilliseconds(5000), pump));
+  form.SetClientWidth(350);
+  EXPECT_TRUE(GuiTest::WaitUntil([&] { return log.Texts.size() == 2; }, GuiTest::TMilliseconds(5000), pump));
+  g_source_remove(answering);
+  EXPECT_EQ(form.ClientWidth(), 350);
+  EXPECT_EQ(log.Texts, std::vector<std::string>(2, "Could not write to standard output: Broken pipe."));
+  EXPECT_TRUE(log.FormReadyEachTime);
 }
 
 TEST(ApplicationTest, InitializeSetsTheEightImagesOfTheIcon) {

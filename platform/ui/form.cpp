@@ -219,7 +219,10 @@ void TForm::Activated() {
 
 void TForm::OnFixedSizeAllocate(GtkWidget*, void* allocation, gpointer self) {
   auto* area = static_cast<GtkAllocation*>(allocation);
-  static_cast<TForm*>(self)->ClientAllocated(area->width, area->height);
+  auto* form = static_cast<TForm*>(self);
+  // GtkFixed has placed every control by now.
+  for (TControl* control : form->FControls) control->ClientAreaLaidOut();
+  form->ClientAllocated(area->width, area->height);
 }
 
 void TForm::OnIsActive(GObject* window, GParamSpec*, gpointer self) {

@@ -283,12 +283,24 @@ bool Screenshot(const std::string& display, const std::string& path) {
 }
 
 uint32_t ScreenPixel(const std::string& display, int x, int y) {
+  std::vector<uint32_t> pixels = ScreenPixels(display, x, y, 1, 1);
+  return pixels.empty() ? 0 : pixels[0];
+}
+
+std::vector<uint32_t> ScreenPixels(const std::string& display, int x, int y, int width, int height) {
   TDisplayHandle handle = OpenDisplay(display);
-  XImage* image = XGetImage(handle.get(), DefaultRootWindow(handle.get()), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (image == nullptr) return 0;
-  uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+  XImage* image = XGetImage(handle.get(), DefaultRootWindow(handle.get()), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  std::vector<uint32_t> pixels;
+  if (image == nullptr) return pixels;
+  pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    }
+  }
   XDestroyImage(image);
-  return pixel;
+  return pixels;
 }
 
 }  // namespace GuiTest

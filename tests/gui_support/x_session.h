@@ -112,5 +112,8 @@ void RequestWindowClose(const std::string& display, unsigned long window);
 bool Screenshot(const std::string& display, const std::string& path);
 // The colour of one screen pixel as 0xRRGGBB.
 uint32_t ScreenPixel(const std::string& display, int x, int y);
+// The colours of a rectangle of the screen, row by row, each as 0xRRGGBB; empty when
+// the rectangle does not lie on the screen.
+std::vector<uint32_t> ScreenPixels(const std::string& display, int x, int y, int width, int height);
 
 }  // namespace GuiTest

@@ -1,6 +1,8 @@
 #include "platform/runtime/std_out.h"
 
 #include "platform/runtime/exception.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -69,19 +71,19 @@ TEST(WriteLn, RaisesWhenStandardOutputIsClosed) {
 }
 
 TEST(OccupyClosedStandardDescriptors, FillsEachClosedOneWithADescriptorThatFailsEveryWrite) {
+  TTempDir dir;
   int saved[3];
   for (int fd = 0; fd < 3; ++fd) saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);
   for (int fd = 0; fd < 3; ++fd) close(fd);
   OccupyClosedStandardDescriptors();
-  bool open[3];
+  bool isOpen[3];
   int writeErrors[3];
   for (int fd = 0; fd < 3; ++fd) {
-    open[fd] = fcntl(fd, F_GETFD) != -1;
+    isOpen[fd] = fcntl(fd, F_GETFD) != -1;
     writeErrors[fd] = write(fd, "x", 1) < 0 ? errno : 0;
   }
   // A file opened now never takes one of them.
-  char path[] = "/tmp/qb-stdfd-XXXXXX";
-  const int file = mkstemp(path);
+  const int file = open(dir.File("opened").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   std::string lineError;
   try {
     WriteLn("form resize");
@@ -93,10 +95,9 @@ TEST(OccupyClosedStandardDescriptors, FillsEachClosedOneWithADescriptorThatFails
     close(saved[fd]);
   }
   close(file);
-  unlink(path);
 
   for (int fd = 0; fd < 3; ++fd) {
-    EXPECT_TRUE(open[fd]) << fd;
+    EXPECT_TRUE(isOpen[fd]) << fd;
     EXPECT_EQ(writeErrors[fd], EBADF) << fd;
   }
   EXPECT_GT(file, 2);
@@ -104,8 +105,9 @@ TEST(OccupyClosedStandardDescriptors, FillsEachClosedOneWithADescriptorThatFails
 }
 
 TEST(OccupyClosedStandardDescriptors, LeavesOpenOnesAlone) {
-  char path[] = "/tmp/qb-stdfd-XXXXXX";
-  const int fd = mkstemp(path);
+  TTempDir dir;
+  const std::string path = dir.File("stdout");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   {
     StdoutRedirect redirect(fd);
@@ -113,9 +115,5 @@ TEST(OccupyClosedStandardDescriptors, LeavesOpenOnesAlone) {
     WriteLn("kept");
   }
   close(fd);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  unlink(path);
-  EXPECT_EQ(text.str(), "kept\n");
+  EXPECT_EQ(ReadFileBytes(path), "kept\n");
 }

@@ -72,8 +72,8 @@ public:
   // The control's widget, created on first use.
   GtkWidget* Widget();
 
-  // For TForm: runs each time the client area has placed its controls anew (at each
-  // of its size allocations), and after the control moved its own window by itself.
+  // For TForm: runs each time the controls of the client area stand in new places
+  // (TForm::ControlsPlaced).
   virtual void ClientAreaLaidOut() {}
 
   bool ReadProperty(const TPropertyReader& reader) override;

@@ -197,6 +197,10 @@ void TForm::UpdateFocusChain() {
   g_list_free(chain);
 }
 
+void TForm::ControlsPlaced() {
+  for (TControl* control : FControls) control->ClientAreaLaidOut();
+}
+
 void TForm::ClientAllocated(int32_t width, int32_t height) {
   if (width == FAllocatedWidth && height == FAllocatedHeight) return;
   FAllocatedWidth = width;
@@ -221,7 +225,7 @@ void TForm::OnFixedSizeAllocate(GtkWidget*, void* allocation, gpointer self) {
   auto* area = static_cast<GtkAllocation*>(allocation);
   auto* form = static_cast<TForm*>(self);
   // GtkFixed has placed every control by now.
-  for (TControl* control : form->FControls) control->ClientAreaLaidOut();
+  form->ControlsPlaced();
   form->ClientAllocated(area->width, area->height);
 }
 

@@ -92,6 +92,9 @@ public:
   void RemoveControl(TControl* control);
   // Orders the keyboard focus chain by the controls' tab orders.
   void UpdateFocusChain();
+  // Tells every control that the controls now stand in new places: after each size
+  // allocation of the client area, and after a control moved without one.
+  void ControlsPlaced();
 
 private:
   void SetClientSize(int32_t width, int32_t height);

@@ -139,10 +139,11 @@ void TImage::LeaveOverlappedPartsOut(bool always) {
   const GdkRectangle whole{0, 0, own.width, own.height};
   TOpaqueShape shape{own.width, own.height, {}};
   // Controls without a window of their own draw on the window beneath this one, in
-  // the same coordinates when they share the parent widget.
+  // the same coordinates when they share the parent widget. Image controls are left
+  // alone: they stack among themselves.
   for (int i = 0; i < Parent()->ControlCount(); ++i) {
     TControl* control = Parent()->Controls(i);
-    GtkWidget* other = control == this ? nullptr : control->Widget();
+    GtkWidget* other = dynamic_cast<TImage*>(control) != nullptr ? nullptr : control->Widget();
     if (other == nullptr || !gtk_widget_get_visible(other) || gtk_widget_get_has_window(other) ||
         gtk_widget_get_parent(other) != gtk_widget_get_parent(widget)) {
       continue;

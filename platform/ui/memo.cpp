@@ -39,7 +39,8 @@ void TMemo::LinesChanged(TStrings::TChange change, int index) {
   if (ExistingWidget() == nullptr) return;
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FTextView));
   if (change == TStrings::TChange::Added) {
-    std::string text = (index > 0 ? "\n" : "") + ToolkitText(FLines[index]);
+    std::string text = index > 0 ? "\n" : "";
+    text += ToolkitText(FLines[index]);
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(buffer, &end);
     gtk_text_buffer_insert(buffer, &end, text.c_str(), static_cast<gint>(text.size()));

@@ -1,5 +1,6 @@
 #include "viewer/start_up.h"
 
+#include "platform/runtime/std_out.h"
 #include "platform/ui/application.h"
 #include "site/reader_registration.h"
 #include "viewer/form1.h"
@@ -10,6 +11,8 @@
 #include <exception>
 
 int RunViewer(const std::function<void()>& beforeRun) {
+  // Before the display connection or any file is opened.
+  OccupyClosedStandardDescriptors();
   // A closed standard output then fails the write, which raises, instead of ending
   // the program unseen.
   std::signal(SIGPIPE, SIG_IGN);

@@ -19,6 +19,12 @@ std::string Reason(int error) { return std::strerror(error); }
 }  // namespace
 
 TFileStream::TFileStream(std::string path) : FPath(std::move(path)) {
+  // The system would take the path only up to its first NUL and open another file.
+  if (FPath.find('\0') != std::string::npos) {
+    std::string shown;
+    for (char c : FPath) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    throw EInOutError("Unable to open file \"" + shown + "\" for writing: the file name holds a NUL byte");
+  }
   do {
     FHandle = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   } while (FHandle < 0 && errno == EINTR);

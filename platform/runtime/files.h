@@ -13,7 +13,8 @@ class TFileStream : public TStream {
 public:
   // Opens `path`. Raises EInOutError naming the path and the system's reason
   // ("Unable to open file \"<path>\" for writing: <reason>") when the file cannot be
-  // created or opened, for example when `path` names a folder.
+  // created or opened, for example when `path` names a folder, and without touching
+  // any file when `path` holds a NUL byte (named in the message as \0).
   explicit TFileStream(std::string path);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;

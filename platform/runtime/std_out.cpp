@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -23,5 +24,16 @@ void WriteLn(std::string_view line) {
     }
     data += written;
     left -= static_cast<size_t>(written);
+  }
+}
+
+void OccupyClosedStandardDescriptors() {
+  for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
+    if (::fcntl(standard, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `standard` itself, as every lower one is open by now.
+    const int placeholder = ::open("/dev/null", O_RDONLY);
+    if (placeholder < 0 || placeholder == standard) continue;
+    ::dup2(placeholder, standard);
+    ::close(placeholder);
   }
 }

@@ -15,6 +15,7 @@ TApplication Application;
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
+  if (FWaitingReportsSource != 0) g_source_remove(FWaitingReportsSource);
   // The forms go first, while the toolkit still knows their windows.
   DestroyComponents();
 }
@@ -44,7 +45,7 @@ void TApplication::FormDestroyed(TForm* form) {
 }
 
 void TApplication::Run() {
-  if (FMainForm == nullptr) return;
+  if (FMainForm == nullptr || FTerminated) return;
   if (!FMainForm->Visible()) FMainForm->Show();
   while (!FTerminated) gtk_main_iteration_do(TRUE);
 }
@@ -55,6 +56,8 @@ void TApplication::ProcessMessages() {
 
 void TApplication::Terminate() {
   FTerminated = true;
+  // The program ends at once: no dialog that still waits is shown.
+  FWaitingReports.clear();
   g_main_context_wakeup(nullptr);
 }
 
@@ -78,7 +81,50 @@ void TApplication::ShowException(const std::exception* error) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return;
   }
+  if (FLayoutPassDepth > 0) {
+    // A nested event loop here would let GTK work on a window in the middle of its
+    // size allocation, before it may even exist on the X server.
+    FWaitingReports.push_back(std::move(message));
+    return;
+  }
+  RunDialogFor(message);
+}
+
+void TApplication::RunDialogFor(const std::string& message) {
   if (RunErrorDialog(message) == TErrorChoice::Quit) Terminate();
+}
+
+void TApplication::ShowWaitingReports() {
+  while (!FWaitingReports.empty() && FLayoutPassDepth == 0) {
+    const std::string message = std::move(FWaitingReports.front());
+    FWaitingReports.pop_front();
+    RunDialogFor(message);
+  }
+}
+
+TApplication::TLayoutPass::TLayoutPass(TApplication& application) : FApplication(application) {
+  ++FApplication.FLayoutPassDepth;
+}
+
+TApplication::TLayoutPass::~TLayoutPass() {
+  TApplication& application = FApplication;
+  if (--application.FLayoutPassDepth > 0 || application.FWaitingReports.empty() ||
+      application.FWaitingReportsSource != 0) {
+    return;
+  }
+  application.FWaitingReportsSource = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<TApplication*>(data);
+        self->FWaitingReportsSource = 0;
+        try {
+          self->ShowWaitingReports();
+        } catch (...) {
+          std::fprintf(stderr, "Error while reporting an error\n");
+        }
+        // Reports left because another pass began are scheduled again when it ends.
+        return G_SOURCE_REMOVE;
+      },
+      &application);
 }
 
 void HandleEventException(const std::exception* error) noexcept { Application.HandleException(error); }

@@ -3,8 +3,10 @@
 #include "platform/ui/component.h"
 #include "platform/ui/form.h"
 
+#include <deque>
 #include <exception>
 #include <functional>
+#include <string>
 
 // The application object: initialises the toolkit, creates the forms from their
 // stored descriptions, runs the event loop and reports the exceptions that leave
@@ -54,11 +56,13 @@ public:
   TForm* MainForm() const { return FMainForm; }
 
   // Shows the main form and handles events until Terminate is called, which closing
-  // the main form does. Returns at once when there is no main form.
+  // the main form does. Returns at once, showing nothing, when there is no main form
+  // or Terminate was already called (the user ended the program from an error
+  // dialog while the main form was being created).
   void Run();
   // Handles every event already waiting, then returns without waiting for more.
   void ProcessMessages();
-  // Ends Run at its next turn.
+  // Ends Run at its next turn; error dialogs still waiting to be shown are dropped.
   void Terminate();
   bool Terminated() const { return FTerminated; }
 
@@ -69,7 +73,11 @@ public:
   // ShowException. Never throws.
   void HandleException(const std::exception* error) noexcept;
   // The default error dialog: the message with a full stop added when it does not
-  // end in one, and two choices, going on or ending the program (Terminate).
+  // end in one, and two choices, going on or ending the program (Terminate). The
+  // dialog runs an event loop of its own, which must never run while the toolkit is
+  // laying out a window: an error reported inside a layout pass is shown, in the
+  // order of the reports, as soon as the event loop has control again. Terminate
+  // drops the reports still waiting.
   void ShowException(const std::exception* error);
 
   // For TForm: the main form was closed with an action other than caNone, or a
@@ -77,8 +85,26 @@ public:
   void MainFormClosed() { Terminate(); }
   void FormDestroyed(TForm* form);
 
+  // For TForm: the span of one toolkit layout pass (a size allocation, inside which
+  // the form's resize handler runs). Passes may nest.
+  class TLayoutPass {
+  public:
+    explicit TLayoutPass(TApplication& application);
+    ~TLayoutPass();
+    TLayoutPass(const TLayoutPass&) = delete;
+    TLayoutPass& operator=(const TLayoutPass&) = delete;
+
+  private:
+    TApplication& FApplication;
+  };
+
 private:
   void LoadForm(TForm& form, const TFormClassInfo& classInfo);
+  // Shows the error dialog for `message`; Terminate when the user ends the program.
+  void RunDialogFor(const std::string& message);
+  // Shows the reports that waited for a layout pass to end, unless another pass
+  // has begun meanwhile (a handler of the pass ran events of its own).
+  void ShowWaitingReports();
 
   bool FInitialized = false;
   bool FRequireDerivedFormResource = false;
@@ -86,6 +112,11 @@ private:
   bool FTerminated = false;
   TForm* FMainForm = nullptr;
   TExceptionEvent FOnException;
+  int FLayoutPassDepth = 0;
+  // Dialog messages that wait for the layout pass to end, oldest first, and the
+  // idle source that will show them (0: none scheduled).
+  std::deque<std::string> FWaitingReports;
+  unsigned FWaitingReportsSource = 0;
 };
 
 extern TApplication Application;

@@ -79,7 +79,10 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
   FHeight = height;
   if (FWidget == nullptr) return;
   if (sized) gtk_widget_set_size_request(FWidget, FWidth, FHeight);
-  if (moved && FParent != nullptr && (sized || !MoveOwnWindow())) {
+  if (!moved || FParent == nullptr) return;
+  if (!sized && MoveOwnWindow()) {
+    FParent->ControlsPlaced();
+  } else {
     gtk_fixed_move(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
   }
 }

@@ -72,6 +72,10 @@ public:
   // The control's widget, created on first use.
   GtkWidget* Widget();
 
+  // For TForm: runs each time the controls of the client area stand in new places
+  // (TForm::ControlsPlaced).
+  virtual void ClientAreaLaidOut() {}
+
   bool ReadProperty(const TPropertyReader& reader) override;
 
 protected:

@@ -1,5 +1,7 @@
 #include "platform/ui/error_dialog.h"
 
+#include "platform/ui/toolkit_text.h"
+
 #include <gtk/gtk.h>
 
 std::string MessageWithFullStop(std::string_view message) {
@@ -10,7 +12,7 @@ std::string MessageWithFullStop(std::string_view message) {
 
 TErrorChoice RunErrorDialog(const std::string& message) {
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE,
-                                             "%s", message.c_str());
+                                             "%s", ToolkitText(message).c_str());
   const char* program = g_get_prgname();
   gtk_window_set_title(GTK_WINDOW(dialog), program != nullptr ? program : "Error");
   gtk_dialog_add_button(GTK_DIALOG(dialog), kQuitButtonLabel, GTK_RESPONSE_CLOSE);

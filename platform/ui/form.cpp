@@ -197,12 +197,19 @@ void TForm::UpdateFocusChain() {
   g_list_free(chain);
 }
 
+void TForm::ControlsPlaced() {
+  for (TControl* control : FControls) control->ClientAreaLaidOut();
+}
+
 void TForm::ClientAllocated(int32_t width, int32_t height) {
   if (width == FAllocatedWidth && height == FAllocatedHeight) return;
   FAllocatedWidth = width;
   FAllocatedHeight = height;
   FClientWidth = width;
   FClientHeight = height;
+  // This runs inside GTK's size allocation of the window, the first one before the
+  // window exists on the X server.
+  TApplication::TLayoutPass layoutPass(Application);
   RunGuarded([&] {
     if (FOnResize) FOnResize(this);
   });
@@ -216,7 +223,10 @@ void TForm::Activated() {
 
 void TForm::OnFixedSizeAllocate(GtkWidget*, void* allocation, gpointer self) {
   auto* area = static_cast<GtkAllocation*>(allocation);
-  static_cast<TForm*>(self)->ClientAllocated(area->width, area->height);
+  auto* form = static_cast<TForm*>(self);
+  // GtkFixed has placed every control by now.
+  form->ControlsPlaced();
+  form->ClientAllocated(area->width, area->height);
 }
 
 void TForm::OnIsActive(GObject* window, GParamSpec*, gpointer self) {

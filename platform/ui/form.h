@@ -69,7 +69,9 @@ public:
   void SetOnShow(TNotifyEvent handler) { FOnShow = std::move(handler); }
   // Runs each time the window becomes the active window.
   void SetOnActivate(TNotifyEvent handler) { FOnActivate = std::move(handler); }
-  // Runs on every change of the client size, the first allocation included.
+  // Runs on every change of the client size, the first allocation included. It runs
+  // inside the toolkit's layout pass: the error dialog for an exception that leaves
+  // it appears once the pass is over (TApplication::ShowException).
   void SetOnResize(TNotifyEvent handler) { FOnResize = std::move(handler); }
   void SetOnClose(TCloseEvent handler) { FOnClose = std::move(handler); }
 
@@ -90,6 +92,9 @@ public:
   void RemoveControl(TControl* control);
   // Orders the keyboard focus chain by the controls' tab orders.
   void UpdateFocusChain();
+  // Tells every control that the controls now stand in new places: after each size
+  // allocation of the client area, and after a control moved without one.
+  void ControlsPlaced();
 
 private:
   void SetClientSize(int32_t width, int32_t height);

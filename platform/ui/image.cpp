@@ -1,6 +1,7 @@
 #include "platform/ui/image.h"
 
 #include "platform/ui/event_guard.h"
+#include "platform/ui/form.h"
 #include "platform/ui/property_reader.h"
 
 #include <gtk/gtk.h>
@@ -108,7 +109,7 @@ void TImage::UpdateShape() {
   }
   GdkWindow* window = gtk_widget_get_window(widget);
   if (!FTransparent) {
-    gdk_window_shape_combine_mask(window, nullptr, 0, 0);
+    LeaveOverlappedPartsOut(true);
     return;
   }
   GtkAllocation area;
@@ -151,6 +152,61 @@ GdkPixmap* TImage::OpaqueMask(GdkDrawable* drawable) const {
   }
   g_object_unref(gc);
   return mask;
+}
+
+void TImage::ClientAreaLaidOut() {
+  if (!FTransparent) LeaveOverlappedPartsOut(false);
+}
+
+void TImage::LeaveOverlappedPartsOut(bool always) {
+  GtkWidget* widget = ExistingWidget();
+  if (widget == nullptr || !gtk_widget_get_realized(widget) || Parent() == nullptr) return;
+  GtkAllocation own;
+  gtk_widget_get_allocation(widget, &own);
+  const GdkRectangle whole{0, 0, own.width, own.height};
+  TOpaqueShape shape{own.width, own.height, {}};
+  // Controls without a window of their own draw on the window beneath this one, in
+  // the same coordinates when they share the parent widget. Image controls are left
+  // alone: they stack among themselves.
+  for (int i = 0; i < Parent()->ControlCount(); ++i) {
+    TControl* control = Parent()->Controls(i);
+    GtkWidget* other = dynamic_cast<TImage*>(control) != nullptr ? nullptr : control->Widget();
+    if (other == nullptr || !gtk_widget_get_visible(other) || gtk_widget_get_has_window(other) ||
+        gtk_widget_get_parent(other) != gtk_widget_get_parent(widget)) {
+      continue;
+    }
+    GtkAllocation area;
+    gtk_widget_get_allocation(other, &area);
+    const GdkRectangle placed{area.x - own.x, area.y - own.y, area.width, area.height};
+    GdkRectangle overlap;
+    if (gdk_rectangle_intersect(&whole, &placed, &overlap)) {
+      shape.LeftOut.push_back(Rect(overlap.x, overlap.y, overlap.x + overlap.width, overlap.y + overlap.height));
+    }
+  }
+  const auto sameRect = [](const TRect& a, const TRect& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+  };
+  const bool unchanged =
+      shape.LeftOut.empty() ? FOpaqueShape.LeftOut.empty()
+                            : shape.Width == FOpaqueShape.Width && shape.Height == FOpaqueShape.Height &&
+                                  std::equal(shape.LeftOut.begin(), shape.LeftOut.end(), FOpaqueShape.LeftOut.begin(),
+                                             FOpaqueShape.LeftOut.end(), sameRect);
+  if (unchanged && !always) return;
+  FOpaqueShape = std::move(shape);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (FOpaqueShape.LeftOut.empty()) {
+    gdk_window_shape_combine_region(window, nullptr, 0, 0);
+    return;
+  }
+  GdkRegion* region = gdk_region_rectangle(&whole);
+  for (const TRect& part : FOpaqueShape.LeftOut) {
+    const GdkRectangle hole{part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top};
+    GdkRegion* holeRegion = gdk_region_rectangle(&hole);
+    gdk_region_subtract(region, holeRegion);
+    gdk_region_destroy(holeRegion);
+  }
+  gdk_window_shape_combine_region(window, region, 0, 0);
+  gdk_region_destroy(region);
 }
 
 void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {

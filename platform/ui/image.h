@@ -12,10 +12,14 @@ typedef struct _GdkDrawable GdkPixmap;
 typedef struct _GdkDrawable GdkWindow;
 typedef struct _GdkRectangle GdkRectangle;
 
+#include <vector>
+
 // An image control: shows its picture at the picture's own size from the control's
 // top-left corner, cut off at the control's bounds; the rest shows the window's
-// background. It has a window of its own, so it is drawn above the form's plain
-// controls, and it reports mouse presses, moves, releases and wheel turns.
+// background. It lies beneath the form's other controls: it has a window of its own,
+// which would hide the controls drawn on the form's window (buttons, lists), so it
+// leaves out of its window the parts such controls overlap. It reports mouse
+// presses, moves, releases and wheel turns.
 class TImage : public TControl {
 public:
   explicit TImage(TComponent* owner);
@@ -40,12 +44,22 @@ public:
 
   bool ReadProperty(const TPropertyReader& reader) override;
 
+  void ClientAreaLaidOut() override;
+
 protected:
   GtkWidget* CreateWidget() override;
 
 private:
   // The alpha from which a pixel of a transparent picture counts as opaque.
   static constexpr uint8_t kOpaqueAlpha = 128;
+
+  // The window's shape, in the control's own pixels, when it is not the whole
+  // control: the control's size and the parts left out.
+  struct TOpaqueShape {
+    int Width = 0;
+    int Height = 0;
+    std::vector<TRect> LeftOut;
+  };
 
   void PictureChanged();
   void UpdateShape();
@@ -60,6 +74,9 @@ private:
   bool IsShownOverlay() const;
   void DrawOverlay(GdkDrawable* target, const GdkRectangle& area, int originX, int originY) const;
   void DrawOverlaysAbove(GtkWidget* widget, const GdkRectangle& area);
+  // An opaque control's shape: all of it but what the form's plain controls overlap.
+  // Changes the window only when that shape changed, unless `always`.
+  void LeaveOverlappedPartsOut(bool always);
   void Draw(GtkWidget* widget, const void* exposeEvent);
   void DrawOpaque(GtkWidget* widget, int x, int y, int width, int height);
   bool FrameFits(GdkVisual* visual, int width, int height);
@@ -90,6 +107,8 @@ private:
   TGObjectRef<GdkPixbuf> FShown;
   GdkWindow* FEventWindow = nullptr;
   TRect FOverlayArea;
+  // The shape last given to an opaque control's window; no parts left out: none.
+  TOpaqueShape FOpaqueShape;
   TMouseEvent FOnMouseDown;
   TMouseMoveEvent FOnMouseMove;
   TMouseEvent FOnMouseUp;

@@ -1,6 +1,7 @@
 #include "platform/ui/memo.h"
 
 #include "platform/ui/property_reader.h"
+#include "platform/ui/toolkit_text.h"
 
 #include <gtk/gtk.h>
 
@@ -40,7 +41,7 @@ void TMemo::EnsureTextView() {
   FTextView = gtk_text_view_new();
   gtk_container_add(GTK_CONTAINER(scrolled), FTextView);
   gtk_widget_show(FTextView);
-  std::string text = JoinedLines(FLines);
+  std::string text = ToolkitText(JoinedLines(FLines));
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FTextView)), text.c_str(),
                            static_cast<gint>(text.size()));
 }
@@ -49,13 +50,14 @@ void TMemo::LinesChanged(TStrings::TChange change, int index) {
   if (FTextView == nullptr) return;
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FTextView));
   if (change == TStrings::TChange::Added) {
-    std::string text = (index > 0 ? "\n" : "") + FLines[index];
+    std::string text = index > 0 ? "\n" : "";
+    text += ToolkitText(FLines[index]);
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(buffer, &end);
     gtk_text_buffer_insert(buffer, &end, text.c_str(), static_cast<gint>(text.size()));
     return;
   }
-  std::string text = JoinedLines(FLines);
+  std::string text = ToolkitText(JoinedLines(FLines));
   gtk_text_buffer_set_text(buffer, text.c_str(), static_cast<gint>(text.size()));
 }
 

@@ -133,6 +133,10 @@ TChildProgram::TChildProgram(const std::vector<std::string>& arguments, const st
   if (outputFd >= 0) close(outputFd);
 }
 
+TChildProgram::TChildProgram(const std::vector<std::string>& arguments, const std::string& display,
+                             const std::string& workingDirectory, int outputFd)
+    : FPid(Spawn(arguments, display, outputFd, workingDirectory)) {}
+
 TChildProgram::~TChildProgram() {
   if (FPid <= 0 || FEnded) return;
   kill(FPid, SIGTERM);
@@ -196,6 +200,22 @@ void PressKeys(const std::string& display, const std::string& keys) {
 void ResizeWindow(const std::string& display, unsigned long window, int width, int height) {
   RunCommand({"xdotool", "windowsize", std::to_string(window), std::to_string(width), std::to_string(height)},
              display);
+}
+
+bool PopupShown(const std::string& display) {
+  TDisplayHandle handle = OpenDisplay(display);
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(handle.get(), DefaultRootWindow(handle.get()), &root, &parent, &children, &count)) return false;
+  bool shown = false;
+  for (unsigned int i = 0; i < count && !shown; ++i) {
+    XWindowAttributes attributes;
+    shown = XGetWindowAttributes(handle.get(), children[i], &attributes) && attributes.override_redirect &&
+            attributes.map_state == IsViewable;
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
 }
 
 TWindowGeometry WindowGeometry(const std::string& display, unsigned long window) {
@@ -263,20 +283,16 @@ bool Screenshot(const std::string& display, const std::string& path) {
 }
 
 uint32_t ScreenPixel(const std::string& display, int x, int y) {
-  TDisplayHandle handle = OpenDisplay(display);
-  XImage* image = XGetImage(handle.get(), DefaultRootWindow(handle.get()), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (image == nullptr) return 0;
-  uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-  XDestroyImage(image);
-  return pixel;
+  std::vector<uint32_t> pixels = ScreenPixels(display, x, y, 1, 1);
+  return pixels.empty() ? 0 : pixels[0];
 }
 
 std::vector<uint32_t> ScreenPixels(const std::string& display, int x, int y, int width, int height) {
   TDisplayHandle handle = OpenDisplay(display);
   XImage* image = XGetImage(handle.get(), DefaultRootWindow(handle.get()), x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  if (image == nullptr) return {};
   std::vector<uint32_t> pixels;
+  if (image == nullptr) return pixels;
   pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {

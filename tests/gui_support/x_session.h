@@ -49,6 +49,9 @@ class TChildProgram {
 public:
   TChildProgram(const std::vector<std::string>& arguments, const std::string& display,
                 const std::string& workingDirectory = "", const std::string& outputPath = "");
+  // The same with standard output a copy of `outputFd`, which stays the caller's.
+  TChildProgram(const std::vector<std::string>& arguments, const std::string& display,
+                const std::string& workingDirectory, int outputFd);
   ~TChildProgram();
   TChildProgram(const TChildProgram&) = delete;
   TChildProgram& operator=(const TChildProgram&) = delete;
@@ -79,6 +82,10 @@ void TypeText(const std::string& display, const std::string& text);
 void PressKeys(const std::string& display, const std::string& keys);
 // Resizes a window as a user (or window manager) does.
 void ResizeWindow(const std::string& display, unsigned long window, int width, int height);
+
+// Whether a drop-down list's pop-up or a menu (a mapped override-redirect window)
+// is on the screen.
+bool PopupShown(const std::string& display);
 
 // The size of a window as the X server has it.
 struct TWindowGeometry {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,6 +85,20 @@ TEST(FileStream, OpenFailureNamesThePathAndTheReason) {
       EXPECT_EQ(error.Message(), "Unable to open file \"" + c.Path + "\" for writing: " + c.Reason);
     }
   }
+}
+
+// The system would stop reading the name at the NUL and open a file of another name.
+TEST(FileStream, ANameHoldingANulByteIsRefusedWithoutTouchingAnyFile) {
+  TTempDir dir;
+  const std::string path = dir.File(std::string("strip") + '\0' + "x.jpg");
+  try {
+    TFileStream stream(path);
+    ADD_FAILURE() << "opened a name with a NUL byte";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.Message(),
+              "Unable to open file \"" + dir.File("strip\\0x.jpg") + "\" for writing: the file name holds a NUL byte");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST(FileStream, WriteFailureNamesThePathAndTheReason) {

@@ -1,9 +1,12 @@
 #include "platform/runtime/std_out.h"
 
 #include "platform/runtime/exception.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -65,4 +68,52 @@ TEST(WriteLn, RaisesWhenStandardOutputIsClosed) {
   dup2(saved, STDOUT_FILENO);
   close(saved);
   EXPECT_TRUE(raised);
+}
+
+TEST(OccupyClosedStandardDescriptors, FillsEachClosedOneWithADescriptorThatFailsEveryWrite) {
+  TTempDir dir;
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  for (int fd = 0; fd < 3; ++fd) close(fd);
+  OccupyClosedStandardDescriptors();
+  bool isOpen[3];
+  int writeErrors[3];
+  for (int fd = 0; fd < 3; ++fd) {
+    isOpen[fd] = fcntl(fd, F_GETFD) != -1;
+    writeErrors[fd] = write(fd, "x", 1) < 0 ? errno : 0;
+  }
+  // A file opened now never takes one of them.
+  const int file = open(dir.File("opened").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  std::string lineError;
+  try {
+    WriteLn("form resize");
+  } catch (const EInOutError& e) {
+    lineError = e.Message();
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    dup2(saved[fd], fd);
+    close(saved[fd]);
+  }
+  close(file);
+
+  for (int fd = 0; fd < 3; ++fd) {
+    EXPECT_TRUE(isOpen[fd]) << fd;
+    EXPECT_EQ(writeErrors[fd], EBADF) << fd;
+  }
+  EXPECT_GT(file, 2);
+  EXPECT_EQ(lineError, "Could not write to standard output: Bad file descriptor");
+}
+
+TEST(OccupyClosedStandardDescriptors, LeavesOpenOnesAlone) {
+  TTempDir dir;
+  const std::string path = dir.File("stdout");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    StdoutRedirect redirect(fd);
+    OccupyClosedStandardDescriptors();
+    WriteLn("kept");
+  }
+  close(fd);
+  EXPECT_EQ(ReadFileBytes(path), "kept\n");
 }

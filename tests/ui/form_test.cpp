@@ -7,6 +7,8 @@
 #include "platform/ui/error_dialog.h"
 #include "platform/ui/memo.h"
 #include "platform/ui/name_text.h"
+#include "tests/gui_support/toolkit_messages.h"
+#include "tests/gui_support/x_session.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -149,6 +151,27 @@ TEST(FormLoadingTest, UnknownPropertiesAndUnfitHandlersFailNamingThem) {
   EXPECT_EQ(Application.ComponentCount(), 0);
 }
 
+// The text view takes valid UTF-8 only; the pane shows what it cannot take with
+// U+FFFD in place of each offending byte, while its lines keep their bytes.
+TEST(MemoTest, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
+  TForm form(nullptr);
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  GuiTest::TToolkitMessages messages;
+  const std::string latin1 = "Content Type:  image/jp\xe9g";
+  const std::string withNul = std::string("Comic saved successfully as a") + '\0' + "b.gif";
+  memo->Lines().Add(latin1);
+  memo->Lines().Add(withNul);
+  const std::string shown = "Content Type:  image/jp\xef\xbf\xbdg\nComic saved successfully as a\xef\xbf\xbd" "b.gif";
+  EXPECT_EQ(memo->WidgetText(), shown);
+  memo->Lines().Assign({latin1, withNul});
+  EXPECT_EQ(memo->WidgetText(), shown);
+  ASSERT_EQ(memo->Lines().Count(), 2);
+  EXPECT_EQ(memo->Lines()[0], latin1);
+  EXPECT_EQ(memo->Lines()[1], withNul);
+  EXPECT_EQ(messages.Messages(), std::vector<std::string>{});
+}
+
 TEST(ExceptionGuardTest, AnExceptionLeavingAHandlerGoesToTheApplication) {
   std::vector<std::string> reported;
   Application.SetOnException([&](TObject*, const std::exception* error) {
@@ -217,6 +240,58 @@ TEST(DefaultErrorDialogTest, GoingOnKeepsTheApplicationRunningAndQuittingEndsIt)
   Application.ShowException(&error);
   EXPECT_TRUE(quit.Answered);
   EXPECT_TRUE(Application.Terminated());
+}
+
+TEST(DefaultErrorDialogTest, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
+  const EInOutError error("Unable to open file \"caf\xe9.gif\" for writing: Permission denied");
+  GuiTest::TToolkitMessages messages;
+  TDialogAnswer goOn{"", GTK_RESPONSE_OK};
+  g_timeout_add(50, AnswerOpenDialog, &goOn);
+  Application.ShowException(&error);
+  EXPECT_TRUE(goOn.Answered);
+  EXPECT_EQ(goOn.Text, "Unable to open file \"caf\xef\xbf\xbd.gif\" for writing: Permission denied.");
+  EXPECT_EQ(messages.Messages(), std::vector<std::string>{});
+}
+
+// Answers every error dialog that opens with OK, noting its text and whether `Form`'s
+// window was realised and out of its size allocation by then.
+struct TDialogLog {
+  TForm* Form = nullptr;
+  std::vector<std::string> Texts;
+  bool FormReadyEachTime = true;
+};
+
+gboolean AnswerEveryDialog(gpointer data) {
+  auto* log = static_cast<TDialogLog*>(data);
+  TDialogAnswer answer{"", GTK_RESPONSE_OK};
+  AnswerOpenDialog(&answer);
+  if (answer.Answered) {
+    log->Texts.push_back(answer.Text);
+    log->FormReadyEachTime = log->FormReadyEachTime && gtk_widget_get_realized(log->Form->Handle()) &&
+                             gtk_widget_get_mapped(log->Form->Handle());
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// A resize handler runs inside GTK's size allocation, the first time before the window
+// exists on the X server, where the dialog's own event loop must not run: the dialog
+// shows once the window is laid out, and the window goes on resizing.
+TEST(DefaultErrorDialogTest, AnErrorLeavingAResizeHandlerIsShownOnceTheLayoutIsDone) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  form.SetOnResize([](TObject*) { throw EInOutError("Could not write to standard output: Broken pipe"); });
+  TDialogLog log;
+  log.Form = &form;
+  const guint answering = g_timeout_add(50, AnswerEveryDialog, &log);
+  auto pump = [] { Application.ProcessMessages(); };
+  form.Show();
+  EXPECT_TRUE(GuiTest::WaitUntil([&] { return log.Texts.size() == 1; }, GuiTest::TMilliseconds(5000), pump));
+  form.SetClientWidth(350);
+  EXPECT_TRUE(GuiTest::WaitUntil([&] { return log.Texts.size() == 2; }, GuiTest::TMilliseconds(5000), pump));
+  g_source_remove(answering);
+  EXPECT_EQ(form.ClientWidth(), 350);
+  EXPECT_EQ(log.Texts, std::vector<std::string>(2, "Could not write to standard output: Broken pipe."));
+  EXPECT_TRUE(log.FormReadyEachTime);
 }
 
 TEST(ApplicationTest, InitializeSetsTheEightImagesOfTheIcon) {

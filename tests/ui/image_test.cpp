@@ -215,6 +215,32 @@ TEST_F(ImageTest, TransparentPictureIsItsOpaquePixelsOverWhatLiesBeneath) {
   EXPECT_EQ(Pixel(100 + 24, 40 + 24), 0x00FF00u);
 }
 
+TEST_F(ImageTest, LiesBeneathTheFormsPlainControls) {
+  TBitmap& picture = FArea->Picture().Bitmap();
+  picture.SetSize(200, 100);
+  picture.Canvas().Brush().Color = RGBToColor(255, 0, 0);
+  picture.Canvas().FillRect(Rect(0, 0, 200, 100));
+  // The same button over the image area and beside it.
+  TButton* over = nullptr;
+  TButton* beside = nullptr;
+  for (TButton** button : {&over, &beside}) {
+    *button = new TButton(&FForm);
+    (*button)->SetCaption("above");
+    (*button)->SetParent(&FForm);
+  }
+  over->SetBounds(100, 60, 80, 30);
+  beside->SetBounds(260, 60, 80, 30);
+  Settle();
+  EXPECT_EQ(Pixel(30, 40), 0xFF0000u);
+  EXPECT_EQ(GuiTest::ScreenPixels(FDisplay, FOriginX + 100, FOriginY + 60, 80, 30),
+            GuiTest::ScreenPixels(FDisplay, FOriginX + 260, FOriginY + 60, 80, 30));
+
+  // Where the control was, the picture shows again once it goes.
+  over->Hide();
+  Settle();
+  EXPECT_EQ(Pixel(140, 75), 0xFF0000u);
+}
+
 TEST_F(ImageTest, ReportsRealMouseInputInItsOwnCoordinates) {
   std::vector<std::string> events;
   FArea->SetOnMouseDown([&](TObject*, TMouseButton button, TShiftState, int32_t x, int32_t y) {

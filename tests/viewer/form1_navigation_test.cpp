@@ -125,18 +125,23 @@ TEST_F(NavigationTest, FailedFirstShowLeavesTheWindowAndTheNextShowTriesAgain) {
   Window().ShowComicButton->Click();
 
   EXPECT_EQ(NewErrors(), std::vector<std::string>{kNotFoundMessage()});
+  EXPECT_EQ(NewRequests(), std::vector<std::string>{"/garfield"});
   EXPECT_EQ(NewLogLines(), std::vector<std::string>{"Fetching the latest comic for garfield..."});
   EXPECT_EQ(Window().Caption(), "quill box");
   EXPECT_EQ(EnabledButtons(), kNoneEnabled);
-  EXPECT_FALSE(TForm1TestAccess::ComicShown(Window()));
-  TGoComics* failed = TForm1TestAccess::GoComics(Window());
+  EXPECT_EQ(Window().Image1->Picture().Bitmap().Width(), 0);
 
+  // The next "show" starts over from the landing page and shows the newest strip.
   ServeGarfield();
   Window().ShowComicButton->Click();
-  EXPECT_TRUE(NewErrors().empty());
-  EXPECT_NE(TForm1TestAccess::GoComics(Window()), failed);
+  EXPECT_EQ(NewErrors(), std::vector<std::string>{});
+  EXPECT_EQ(NewRequests(), (std::vector<std::string>{"/garfield", "/garfield/2024/06/20", "/g20"}));
+  EXPECT_EQ(NewLogLines(), (std::vector<std::string>{
+                               "Fetching the latest comic for garfield...", "Fetching comic for garfield on 20-6-24...",
+                               "Content Type:  image/png", "Comic displayed successfully for 20-6-24"}));
   EXPECT_EQ(Window().Caption(), "garfield 20-6-24");
-  EXPECT_TRUE(TForm1TestAccess::ComicShown(Window()));
+  EXPECT_EQ(EnabledButtons(), "1010111");
+  EXPECT_GT(Window().Image1->Picture().Bitmap().Width(), 0);
 }
 
 TEST_F(NavigationTest, NewestLinkEndings) {

@@ -1,5 +1,6 @@
 #include "tests/viewer/form1_fixture.h"
 
+#include "tests/gui_support/toolkit_messages.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -138,6 +140,30 @@ TEST_F(SaveTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
   Save("bytes", "taken.gif", " image/gif");
   EXPECT_EQ(NewErrors(), std::vector<std::string>{"Unable to open file \"" + Folder() + "/taken.gif\" for writing: " +
                                                   std::strerror(EISDIR)});
+}
+
+TEST_F(SaveTest, FileNamesThatAreNotPlainText) {
+  // A Latin-1 byte is a valid file name byte: saved under exactly that name, logged
+  // with it, and shown in the pane with the byte replaced.
+  GuiTest::TToolkitMessages messages;
+  Save("latin bytes", "caf\xe9.gif", " image/gif");
+  EXPECT_EQ(NewErrors(), std::vector<std::string>{});
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>{"Comic saved successfully as " + Folder() + "/caf\xe9.gif"});
+  EXPECT_EQ(ReadFileBytes(Folder() + "/caf\xe9.gif"), "latin bytes");
+  const std::string shown = "Comic saved successfully as " + Folder() + "/caf\xef\xbf\xbd.gif";
+  const std::string pane = Window().Memo1->WidgetText();
+  ASSERT_GE(pane.size(), shown.size());
+  EXPECT_EQ(pane.substr(pane.size() - shown.size()), shown);
+  EXPECT_EQ(messages.Messages(), std::vector<std::string>{});
+
+  // A NUL byte would cut the name short: refused, and nothing is written.
+  Save("nul bytes", std::string("nul") + '\0' + "x.gif", " image/gif");
+  EXPECT_EQ(NewErrors(), std::vector<std::string>{"Unable to open file \"" + Folder() +
+                                                  "/nul\\0x.gif\" for writing: the file name holds a NUL byte"});
+  EXPECT_TRUE(NewLogLines().empty());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"caf\xe9.gif"});
 }
 
 TEST_F(SaveTest, FolderAndFileGetTheDefaultBitsLessTheUmask) {

@@ -1,6 +1,7 @@
 #include "tests/viewer/form1_fixture.h"
 
 #include "platform/runtime/comic_date.h"
+#include "tests/gui_support/toolkit_messages.h"
 
 #include <functional>
 #include <string>
@@ -119,6 +120,24 @@ TEST_F(ShowComicForDateTest, EachOutcomeLogsAndLeavesItsState) {
     EXPECT_EQ(TForm1TestAccess::Links(Window()), c.WindowLinks);
     EXPECT_EQ(NewErrors(), std::vector<std::string>{});
   }
+}
+
+// A Latin-1 byte in the content type: the log keeps the line's bytes, the pane shows
+// the byte replaced, and GTK has nothing to complain of.
+TEST_F(ShowComicForDateTest, ALogLineThatIsNotUtf8IsShownWithTheByteReplaced) {
+  ServeStrip("garfield", "2024/06/20", "latin", kPng, "image/jp\xe9g");
+  TForm1TestAccess::SetGoComics(Window(), std::make_unique<TGoComics>("garfield"));
+  GuiTest::TToolkitMessages messages;
+  Window().ShowComicForDate("garfield", EncodeDate(2024, 6, 20));
+
+  EXPECT_EQ(NewLogLines(), (std::vector<std::string>{"Fetching comic for garfield on 20-6-24...",
+                                                     "Content Type:  image/jp\xe9g",
+                                                     "Error: Unsupported image format:  image/jp\xe9g"}));
+  const std::string shown = "\nContent Type:  image/jp\xef\xbf\xbdg\nError: Unsupported image format:  image/jp\xef\xbf\xbdg";
+  const std::string pane = Window().Memo1->WidgetText();
+  ASSERT_GE(pane.size(), shown.size());
+  EXPECT_EQ(pane.substr(pane.size() - shown.size()), shown);
+  EXPECT_EQ(messages.Messages(), std::vector<std::string>{});
 }
 
 TEST_F(ShowComicForDateTest, EmptyIdentifierOnlyLogs) {

@@ -26,6 +26,15 @@ public:
   static double ImageAreaRatio(const TForm1& form) { return form.FImageAreaRatio; }
   static bool HasOriginalBitmap(const TForm1& form) { return form.FOriginalBitmap != nullptr; }
   static void GiveOriginalBitmap(TForm1& form) { form.FOriginalBitmap = std::make_unique<TBitmap>(); }
+  // A strip of one colour, stored as if converted, then fitted into the image area.
+  static void ShowPlainStrip(TForm1& form, int32_t width, int32_t height, TColor colour) {
+    form.FOriginalBitmap = std::make_unique<TBitmap>();
+    form.FOriginalBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    form.FOriginalBitmap->SetSize(width, height);
+    form.FOriginalBitmap->Canvas().Brush().Color = colour;
+    form.FOriginalBitmap->Canvas().FillRect(Rect(0, 0, width, height));
+    form.ResetAndReloadComic();
+  }
 };
 
 namespace {
@@ -121,6 +130,36 @@ protected:
     gtk_widget_get_allocation(control->Widget(), &area);
     x = originX + area.x + area.width / 2;
     y = originY + area.y + area.height / 2;
+  }
+
+  // What the screen shows of a control's rectangle, row by row.
+  std::vector<uint32_t> ScreenPixelsOf(TControl* control) {
+    int originX, originY;
+    gdk_window_get_origin(gtk_widget_get_window(Form1->Handle()), &originX, &originY);
+    return GuiTest::ScreenPixels(DisplayName(), originX + control->Left(), originY + control->Top(),
+                                 control->Width(), control->Height());
+  }
+
+  // Clicks the comic list and answers its drop-down menu once it shows; null when
+  // none shows.
+  GtkWidget* OpenTheList() {
+    int x, y;
+    ScreenCentre(Form1->ComboBox1, x, y);
+    GuiTest::ClickAt(DisplayName(), x, y);
+    GtkWidget* menu = nullptr;
+    GuiTest::WaitUntil(
+        [&] {
+          GList* toplevels = gtk_window_list_toplevels();
+          for (GList* link = toplevels; link != nullptr; link = link->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(link->data));
+            if (gtk_widget_get_mapped(GTK_WIDGET(link->data)) && child != nullptr && GTK_IS_MENU(child)) menu = child;
+          }
+          g_list_free(toplevels);
+          return menu != nullptr;
+        },
+        TMilliseconds(5000), Pump);
+    if (menu != nullptr) Settle(600);  // a release too soon after the press is ignored by the menu
+    return menu;
   }
 };
 
@@ -228,6 +267,42 @@ TEST_F(Form1WindowTest, TallWindowPutsTheListAboveTheButtons) {
   EXPECT_DOUBLE_EQ(TForm1TestAccess::ImageAreaRatio(*Form1), 637.0 / 800.0);
 }
 
+// In portrait the list lies over the image area's bottom rows; it is drawn above it
+// there, exactly as in landscape, whether or not a strip is shown, after a round trip
+// through landscape too, and it opens its drop-down there.
+TEST_F(Form1WindowTest, ListOverTheImageAreaIsDrawnAboveIt) {
+  ShowAtOrigin();
+  GuiTest::MovePointer(DisplayName(), 700, 100);  // nothing under the pointer is lit
+  Settle();
+  const std::vector<uint32_t> landscapeList = ScreenPixelsOf(Form1->ComboBox1);
+  ASSERT_EQ(landscapeList.size(), 260u * 36u);
+
+  ResizeTo(480, 800);
+  ASSERT_EQ(Form1->ComboBox1->Top(), 601);
+  EXPECT_TRUE(ScreenPixelsOf(Form1->ComboBox1) == landscapeList) << "before a strip";
+
+  const TColor red = RGBToColor(255, 0, 0);
+  TForm1TestAccess::ShowPlainStrip(*Form1, 480, 637, red);
+  Settle();
+  int originX, originY;
+  gdk_window_get_origin(gtk_widget_get_window(Form1->Handle()), &originX, &originY);
+  // The strip fills the image area around the list: beside it and right above it.
+  EXPECT_EQ(GuiTest::ScreenPixel(DisplayName(), originX + 170, originY + 620), 0xFF0000u);
+  EXPECT_EQ(GuiTest::ScreenPixel(DisplayName(), originX + 300, originY + 600), 0xFF0000u);
+  EXPECT_TRUE(ScreenPixelsOf(Form1->ComboBox1) == landscapeList) << "over a strip";
+
+  ResizeTo(1017, 869);
+  EXPECT_TRUE(ScreenPixelsOf(Form1->ComboBox1) == landscapeList) << "back in landscape";
+  ResizeTo(480, 800);
+  EXPECT_TRUE(ScreenPixelsOf(Form1->ComboBox1) == landscapeList) << "in portrait again";
+
+  GtkWidget* menu = OpenTheList();
+  ASSERT_NE(menu, nullptr);
+  GuiTest::PressKeys(DisplayName(), "Escape");
+  EXPECT_TRUE(GuiTest::WaitUntil([&] { return !gtk_widget_get_mapped(menu); }, TMilliseconds(5000), Pump));
+  EXPECT_EQ(Form1->ComboBox1->ItemIndex(), 0);
+}
+
 TEST_F(Form1WindowTest, WindowKeepsTheSizeTheUserGivesItWithControlsPastItsEdges) {
   ShowAtOrigin();
   ResizeTo(250, 200);
@@ -254,22 +329,8 @@ TEST_F(Form1WindowTest, PickingAnEntryWithTheMouseRunsTheChangeHandler) {
   TForm1TestAccess::PrevUrl(*Form1) = "https://example.invalid/prev";
   TForm1TestAccess::GiveOriginalBitmap(*Form1);
 
-  int x, y;
-  ScreenCentre(Form1->ComboBox1, x, y);
-  GuiTest::ClickAt(DisplayName(), x, y);
-  GtkWidget* menu = nullptr;
-  ASSERT_TRUE(GuiTest::WaitUntil(
-      [&] {
-        GList* toplevels = gtk_window_list_toplevels();
-        for (GList* link = toplevels; link != nullptr; link = link->next) {
-          GtkWidget* child = gtk_bin_get_child(GTK_BIN(link->data));
-          if (gtk_widget_get_mapped(GTK_WIDGET(link->data)) && child != nullptr && GTK_IS_MENU(child)) menu = child;
-        }
-        g_list_free(toplevels);
-        return menu != nullptr;
-      },
-      TMilliseconds(5000), Pump));
-  Settle(600);  // a release too soon after the press is ignored by the menu
+  GtkWidget* menu = OpenTheList();
+  ASSERT_NE(menu, nullptr);
 
   GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
   ASSERT_EQ(g_list_length(items), 17u);

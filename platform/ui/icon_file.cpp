@@ -1,6 +1,9 @@
 #include "platform/ui/icon_file.h"
 
+#include "platform/imaging/decoded_image.h"
+#include "platform/imaging/png_reader.h"
 #include "platform/runtime/exception.h"
+#include "platform/runtime/streams.h"
 
 #include <cstdint>
 #include <cstring>
@@ -22,17 +25,32 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 // Icons larger than this are not icons; refusing them bounds every allocation.
 constexpr int32_t kMaxIconSide = 1024;
 
+// Read with the program's own PNG reader: going through GdkPixbuf's loader would load
+// its module list and a loader module before the window can show.
 TGObjectRef<GdkPixbuf> ReadPngImage(std::string_view data) {
-  TGErrorHolder error;
-  TGObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", error.Out()),
-                                      TGObjectRef<GdkPixbufLoader>::TTake::Adopt);
-  if (!loader) Damaged(error.Message());
-  bool written = gdk_pixbuf_loader_write(loader.Get(), reinterpret_cast<const guchar*>(data.data()), data.size(),
-                                         error.Out());
-  bool closed = gdk_pixbuf_loader_close(loader.Get(), written ? error.Out() : nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.Get());
-  if (!written || !closed || pixbuf == nullptr) Damaged(std::string("PNG image: ") + error.Message());
-  return TGObjectRef<GdkPixbuf>(pixbuf, TGObjectRef<GdkPixbuf>::TTake::AddRef);
+  TMemoryStream stream;
+  stream.Write(data.data(), data.size());
+  stream.SetPosition(0);
+  TDecodedImage decoded;
+  try {
+    TPngReader().Read(stream, decoded);
+  } catch (const Exception& error) {
+    Damaged(std::string("PNG image: ") + error.what());
+  }
+  if (decoded.Width() <= 0 || decoded.Height() <= 0 || decoded.Width() > kMaxIconSide ||
+      decoded.Height() > kMaxIconSide) {
+    Damaged("PNG image size");
+  }
+  TGObjectRef<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, decoded.Width(), decoded.Height()),
+                                TGObjectRef<GdkPixbuf>::TTake::Adopt);
+  if (!pixbuf) Damaged("no memory for the image");
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.Get());
+  const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf.Get()));
+  const size_t rowBytes = static_cast<size_t>(decoded.Width()) * TDecodedImage::kBytesPerPixel;
+  for (int32_t y = 0; y < decoded.Height(); ++y) {
+    std::memcpy(pixels + static_cast<size_t>(y) * stride, decoded.ScanLine(y), rowBytes);
+  }
+  return pixbuf;
 }
 
 // A 32-bit DIB: BITMAPINFOHEADER, height doubled for the mask, rows bottom up.

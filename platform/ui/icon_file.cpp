@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -41,15 +42,17 @@ TGObjectRef<GdkPixbuf> ReadPngImage(std::string_view data) {
       decoded.Height() > kMaxIconSide) {
     Damaged("PNG image size");
   }
-  TGObjectRef<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, decoded.Width(), decoded.Height()),
-                                TGObjectRef<GdkPixbuf>::TTake::Adopt);
+  // The decoded rows, four bytes a pixel without padding, are already what a GdkPixbuf
+  // with alpha holds: the pixbuf takes them over instead of a copy.
+  auto pixels = std::make_unique<TDecodedImage>(std::move(decoded));
+  TGObjectRef<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_data(pixels->ScanLine(0), GDK_COLORSPACE_RGB, TRUE, 8, pixels->Width(), pixels->Height(),
+                               pixels->Width() * TDecodedImage::kBytesPerPixel,
+                               [](guchar*, gpointer image) { delete static_cast<TDecodedImage*>(image); },
+                               pixels.get()),
+      TGObjectRef<GdkPixbuf>::TTake::Adopt);
   if (!pixbuf) Damaged("no memory for the image");
-  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.Get());
-  const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf.Get()));
-  const size_t rowBytes = static_cast<size_t>(decoded.Width()) * TDecodedImage::kBytesPerPixel;
-  for (int32_t y = 0; y < decoded.Height(); ++y) {
-    std::memcpy(pixels + static_cast<size_t>(y) * stride, decoded.ScanLine(y), rowBytes);
-  }
+  pixels.release();  // the pixbuf's now
   return pixbuf;
 }
 

@@ -9,9 +9,3 @@ target_compile_definitions(bench_viewer PRIVATE
   QB_INSECT_PICTURE="${CMAKE_SOURCE_DIR}/viewer/resources/quill-box-insect.png"
 )
 target_link_libraries(bench_viewer PRIVATE qb_viewer PkgConfig::QB_BENCH_VIEWER_LIBGIF benchmark::benchmark)
-
-# Start-up as a user sees it (exec to the first mapped window) and memory after it, for
-# bench/startup_vs_gpicview.
-pkg_check_modules(QB_BENCH_X11 REQUIRED IMPORTED_TARGET x11)
-add_executable(startup_probe startup_probe.cpp)
-target_link_libraries(startup_probe PRIVATE PkgConfig::QB_BENCH_X11)

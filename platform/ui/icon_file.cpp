@@ -1,9 +1,13 @@
 #include "platform/ui/icon_file.h"
 
+#include "platform/imaging/decoded_image.h"
+#include "platform/imaging/png_reader.h"
 #include "platform/runtime/exception.h"
+#include "platform/runtime/streams.h"
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,17 +26,34 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 // Icons larger than this are not icons; refusing them bounds every allocation.
 constexpr int32_t kMaxIconSide = 1024;
 
+// Read with the program's own PNG reader: going through GdkPixbuf's loader would load
+// its module list and a loader module before the window can show.
 TGObjectRef<GdkPixbuf> ReadPngImage(std::string_view data) {
-  TGErrorHolder error;
-  TGObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", error.Out()),
-                                      TGObjectRef<GdkPixbufLoader>::TTake::Adopt);
-  if (!loader) Damaged(error.Message());
-  bool written = gdk_pixbuf_loader_write(loader.Get(), reinterpret_cast<const guchar*>(data.data()), data.size(),
-                                         error.Out());
-  bool closed = gdk_pixbuf_loader_close(loader.Get(), written ? error.Out() : nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.Get());
-  if (!written || !closed || pixbuf == nullptr) Damaged(std::string("PNG image: ") + error.Message());
-  return TGObjectRef<GdkPixbuf>(pixbuf, TGObjectRef<GdkPixbuf>::TTake::AddRef);
+  TMemoryStream stream;
+  stream.Write(data.data(), data.size());
+  stream.SetPosition(0);
+  TDecodedImage decoded;
+  try {
+    TPngReader().Read(stream, decoded);
+  } catch (const Exception& error) {
+    Damaged(std::string("PNG image: ") + error.what());
+  }
+  if (decoded.Width() <= 0 || decoded.Height() <= 0 || decoded.Width() > kMaxIconSide ||
+      decoded.Height() > kMaxIconSide) {
+    Damaged("PNG image size");
+  }
+  // The decoded rows, four bytes a pixel without padding, are already what a GdkPixbuf
+  // with alpha holds: the pixbuf takes them over instead of a copy.
+  auto pixels = std::make_unique<TDecodedImage>(std::move(decoded));
+  TGObjectRef<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_data(pixels->ScanLine(0), GDK_COLORSPACE_RGB, TRUE, 8, pixels->Width(), pixels->Height(),
+                               pixels->Width() * TDecodedImage::kBytesPerPixel,
+                               [](guchar*, gpointer image) { delete static_cast<TDecodedImage*>(image); },
+                               pixels.get()),
+      TGObjectRef<GdkPixbuf>::TTake::Adopt);
+  if (!pixbuf) Damaged("no memory for the image");
+  pixels.release();  // the pixbuf's now
+  return pixbuf;
 }
 
 // A 32-bit DIB: BITMAPINFOHEADER, height doubled for the mask, rows bottom up.

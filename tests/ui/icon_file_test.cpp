@@ -71,6 +71,37 @@ TEST(IconFileTest, ReadsAllEightImagesOfTheProgramIcon) {
   EXPECT_EQ(sides, (std::vector<int>{256, 128, 48, 40, 32, 24, 20, 16}));
 }
 
+// The PNG-compressed image of the program icon reads to the pixels that GdkPixbuf's own
+// PNG loader makes of the same bytes.
+TEST(IconFileTest, ReadsThePngImageAsGdkPixbufDoes) {
+  const std::string icon = ReadFile(QB_MAIN_ICON);
+  ASSERT_GE(icon.size(), 22u);
+  const auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(icon[at])) | static_cast<uint32_t>(static_cast<uint8_t>(icon[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(icon[at + 2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(icon[at + 3])) << 24;
+  };
+  const std::string png = icon.substr(u32(18), u32(14));
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  ASSERT_NE(loader, nullptr);
+  ASSERT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr));
+  ASSERT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+  TGObjectRef<GdkPixbuf> expected(gdk_pixbuf_loader_get_pixbuf(loader), TGObjectRef<GdkPixbuf>::TTake::AddRef);
+  g_object_unref(loader);
+
+  std::vector<TGObjectRef<GdkPixbuf>> images = ReadIconImages(icon);
+  ASSERT_FALSE(images.empty());
+  GdkPixbuf* actual = images[0].Get();
+  ASSERT_EQ(gdk_pixbuf_get_width(actual), gdk_pixbuf_get_width(expected.Get()));
+  ASSERT_EQ(gdk_pixbuf_get_height(actual), gdk_pixbuf_get_height(expected.Get()));
+  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(expected.Get()));
+  const int rowBytes = gdk_pixbuf_get_width(actual) * 4;
+  for (int y = 0; y < gdk_pixbuf_get_height(actual); ++y) {
+    const guchar* want = gdk_pixbuf_get_pixels(expected.Get()) + y * gdk_pixbuf_get_rowstride(expected.Get());
+    const guchar* got = gdk_pixbuf_get_pixels(actual) + y * gdk_pixbuf_get_rowstride(actual);
+    ASSERT_EQ(std::vector<guchar>(got, got + rowBytes), std::vector<guchar>(want, want + rowBytes)) << "row " << y;
+  }
+}
+
 TEST(IconFileTest, DecodesABottomUpDibAndTakesAlphaFromTheMaskWhenItHasNone) {
   std::vector<TGObjectRef<GdkPixbuf>> images = ReadIconImages(TwoByTwoIconWithMask());
   ASSERT_EQ(images.size(), 1u);

@@ -37,6 +37,25 @@ protected:
     gdk_window_get_origin(gtk_widget_get_window(FForm.Handle()), &FOriginX, &FOriginY);
   }
 
+  // The image area filled blue, a button beside it, and `insect` showing the progress
+  // picture, transparent, with its top-left corner at left, top.
+  void ShowInsectOverAreaAndButton(TImage& insect, int left, int top) {
+    TBitmap& below = FArea->Picture().Bitmap();
+    below.SetSize(200, 100);
+    below.Canvas().Brush().Color = RGBToColor(0, 0, 255);
+    below.Canvas().FillRect(Rect(0, 0, 200, 100));
+    auto* button = new TButton(&FForm);
+    button->SetCaption("under");
+    button->SetBounds(240, 30, 100, 60);
+    button->SetParent(&FForm);
+    insect.SetParent(&FForm);
+    insect.Picture().LoadFromFile(QB_INSECT_PNG);
+    insect.SetTransparent(true);
+    insect.SetBounds(left, top, 48, 48);
+    insect.Show();
+    Settle();
+  }
+
   uint32_t Pixel(int clientX, int clientY) { return GuiTest::ScreenPixel(FDisplay, FOriginX + clientX, FOriginY + clientY); }
 
   std::string FDisplay;
@@ -100,22 +119,8 @@ TEST_F(ImageTest, DrawsEveryPixelOfEachFrame) {
 }
 
 TEST_F(ImageTest, TransparentPictureShowsWhatLiesBeneathItsClearPixels) {
-  TBitmap& below = FArea->Picture().Bitmap();
-  below.SetSize(200, 100);
-  below.Canvas().Brush().Color = RGBToColor(0, 0, 255);
-  below.Canvas().FillRect(Rect(0, 0, 200, 100));
-  auto* button = new TButton(&FForm);
-  button->SetCaption("under");
-  button->SetBounds(240, 30, 100, 60);
-  button->SetParent(&FForm);
-
   TImage insect(&FForm);
-  insect.SetParent(&FForm);
-  insect.Picture().LoadFromFile(QB_INSECT_PNG);
-  insect.SetTransparent(true);
-  insect.SetBounds(20, 30, 48, 48);
-  insect.Show();
-  Settle();
+  ShowInsectOverAreaAndButton(insect, 20, 30);
   const TBitmap& picture = insect.Picture().Bitmap();
   ASSERT_EQ(picture.ScanLine(0)[3], 0);
   EXPECT_EQ(Pixel(20, 30), 0x0000FFu);  // a clear corner: the image area beneath
@@ -146,21 +151,9 @@ TEST_F(ImageTest, TransparentPictureShowsWhatLiesBeneathItsClearPixels) {
 // button and over the form; the image area redrawn beneath it keeps it on top, and
 // where it was, nothing of it stays.
 TEST_F(ImageTest, TransparentPictureIsItsOpaquePixelsOverWhatLiesBeneath) {
-  TBitmap& below = FArea->Picture().Bitmap();
-  below.SetSize(200, 100);
-  below.Canvas().Brush().Color = RGBToColor(0, 0, 255);
-  below.Canvas().FillRect(Rect(0, 0, 200, 100));
-  auto* button = new TButton(&FForm);
-  button->SetCaption("under");
-  button->SetBounds(240, 30, 100, 60);
-  button->SetParent(&FForm);
   TImage insect(&FForm);
-  insect.SetParent(&FForm);
-  insect.Picture().LoadFromFile(QB_INSECT_PNG);
-  insect.SetTransparent(true);
-  insect.SetBounds(100, 40, 48, 48);
-  insect.Show();
-  Settle();
+  ShowInsectOverAreaAndButton(insect, 100, 40);
+  TBitmap& below = FArea->Picture().Bitmap();
   const TBitmap& picture = insect.Picture().Bitmap();
   const uint32_t background = Pixel(5, 5);
   const std::vector<uint32_t> overArea = GuiTest::ScreenPixels(FDisplay, FOriginX + 100, FOriginY + 40, 48, 48);

@@ -1,0 +1,65 @@
+// The toolkit's own start-up cost, for bench/startup_vs_gpicview: a GTK 2 program
+// with none of quill box's code that maps one top-level window and then idles.
+// Usage: startup_floor window | controls
+//   window    gtk_init and one empty 1017 x 869 window titled "quill box"
+//   controls  the same window holding what quill box shows at start: nine labelled
+//             buttons and a pick-only list of 17 entries on a GtkFixed
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct TFloorButton {
+  const char* Caption;
+  int Left;
+  int Top;
+  int Width;
+};
+
+constexpr TFloorButton kButtons[] = {
+    {"show", 632, 280, 211},   {"download", 632, 408, 211}, {"<--", 632, 336, 75},
+    {"-->", 768, 336, 75},     {"<<<", 520, 336, 75},       {">>>", 883, 336, 75},
+    {"+", 520, 280, 75},       {"-", 880, 280, 75},
+};
+
+void AddControls(GtkWidget* window) {
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(window), fixed);
+  for (const TFloorButton& spec : kButtons) {
+    GtkWidget* button = gtk_button_new_with_label(spec.Caption);
+    gtk_widget_set_size_request(button, spec.Width, 41);
+    gtk_widget_set_sensitive(button, std::strcmp(spec.Caption, "show") == 0);
+    gtk_fixed_put(GTK_FIXED(fixed), button, spec.Left, spec.Top);
+  }
+  GtkWidget* list = gtk_combo_box_new_text();
+  for (int i = 0; i < 17; ++i) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "comic-%02d", i);
+    gtk_combo_box_append_text(GTK_COMBO_BOX(list), entry);
+  }
+  gtk_combo_box_set_active(GTK_COMBO_BOX(list), 0);
+  gtk_widget_set_size_request(list, 260, 36);
+  gtk_fixed_put(GTK_FIXED(fixed), list, 16, 296);
+  gtk_widget_show_all(fixed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool controls = argc > 1 && std::strcmp(argv[1], "controls") == 0;
+  if (argc < 2 || (!controls && std::strcmp(argv[1], "window") != 0)) {
+    std::fprintf(stderr, "usage: %s window | controls\n", argv[0]);
+    return 2;
+  }
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "quill box");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1017, 869);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (controls) AddControls(window);
+  gtk_widget_show(window);
+  gtk_main();
+  return 0;
+}

@@ -27,11 +27,11 @@ constexpr TFloorButton kButtons[] = {
 void AddControls(GtkWidget* window) {
   GtkWidget* fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(window), fixed);
-  for (const TFloorButton& spec : kButtons) {
-    GtkWidget* button = gtk_button_new_with_label(spec.Caption);
-    gtk_widget_set_size_request(button, spec.Width, 41);
-    gtk_widget_set_sensitive(button, std::strcmp(spec.Caption, "show") == 0);
-    gtk_fixed_put(GTK_FIXED(fixed), button, spec.Left, spec.Top);
+  for (const TFloorButton& entry : kButtons) {
+    GtkWidget* button = gtk_button_new_with_label(entry.Caption);
+    gtk_widget_set_size_request(button, entry.Width, 41);
+    gtk_widget_set_sensitive(button, std::strcmp(entry.Caption, "show") == 0);
+    gtk_fixed_put(GTK_FIXED(fixed), button, entry.Left, entry.Top);
   }
   GtkWidget* list = gtk_combo_box_new_text();
   for (int i = 0; i < 17; ++i) {

@@ -157,7 +157,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* context) {
       if (lib.EasyGetinfo(exchange->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
         wanted = static_cast<uint64_t>(length);
         exchange->Body.reserve(static_cast<size_t>(length));
-        wanted = exchange->Body.size() + n;
       }
     }
     exchange->Body.append(data, n);

@@ -7,7 +7,9 @@
 #include "platform/ui/resources.h"
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
+#include <clocale>
 #include <cstdio>
 
 TApplication Application;
@@ -22,6 +24,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   if (FInitialized) return;
+  StartFontSetup();
   if (!gtk_init_check(nullptr, nullptr)) {
     throw Exception("Cannot open the display \"" + std::string(g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "") + "\"");
   }
@@ -33,6 +36,18 @@ void TApplication::Initialize() {
   for (const TGObjectRef<GdkPixbuf>& image : images) list = g_list_append(list, image.Get());
   gtk_window_set_default_icon_list(list);  // takes references of its own
   g_list_free(list);
+}
+
+// Making the first font map has fontconfig read its configuration on a thread of
+// Pango's, about 10 ms of work that the first text measured waits for. Made here, it
+// overlaps the display connection, the icon and the form. That thread reads the
+// locale, so the locale is set before it starts, in the toolkit's stead.
+void TApplication::StartFontSetup() {
+  if (std::setlocale(LC_ALL, "") == nullptr) {
+    g_warning("The locale of the environment is not supported; using the C locale");
+  }
+  gtk_disable_setlocale();
+  pango_cairo_font_map_get_default();
 }
 
 void TApplication::LoadForm(TForm& form, const TFormClassInfo& classInfo) {

@@ -18,8 +18,9 @@ public:
   TApplication();
   ~TApplication() override;
 
-  // Opens the display (GTK's own options are not read from any command line) and
-  // sets the program's icon from the resource "MAINICON", when the program has one.
+  // Sets the locale from the environment, opens the display (GTK's own options are
+  // not read from any command line) and sets the program's icon from the resource
+  // "MAINICON", when the program has one.
   // Raises Exception when no display can be opened or the icon is damaged.
   void Initialize();
   bool Initialized() const { return FInitialized; }
@@ -99,6 +100,7 @@ public:
   };
 
 private:
+  static void StartFontSetup();
   void LoadForm(TForm& form, const TFormClassInfo& classInfo);
   // Shows the error dialog for `message`; Terminate when the user ends the program.
   void RunDialogFor(const std::string& message);

@@ -26,6 +26,10 @@ GtkWidget* TControl::Widget() {
     } else {
       gtk_widget_hide(FWidget);
     }
+    if (FParent != nullptr) {
+      gtk_fixed_put(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
+      FParent->UpdateFocusChain();
+    }
   }
   return FWidget;
 }
@@ -62,9 +66,13 @@ void TControl::SetParent(TForm* parent) {
     }
   }
   FParent = parent;
-  if (FParent != nullptr) {
-    gtk_fixed_put(GTK_FIXED(FParent->ClientArea()), Widget(), FLeft, FTop);
-    FParent->InsertControl(this);
+  if (FParent == nullptr) return;
+  FParent->InsertControl(this);
+  if (FWidget != nullptr) {
+    gtk_fixed_put(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
+    FParent->UpdateFocusChain();
+  } else if (FVisible && FParent->ControlWidgetsMade()) {
+    Widget();
   }
 }
 
@@ -119,7 +127,10 @@ bool TControl::MoveOwnWindow() {
 
 void TControl::SetVisible(bool visible) {
   FVisible = visible;
-  if (FWidget == nullptr) return;
+  if (FWidget == nullptr) {
+    if (visible && FParent != nullptr && FParent->ControlWidgetsMade()) Widget();
+    return;
+  }
   if (visible) {
     gtk_widget_show(FWidget);
   } else {

@@ -36,6 +36,8 @@ using TMouseWheelEvent =
 // A control placed on a form's client area by Left, Top, Width and Height. The
 // control owns its GTK widget (one reference) and disconnects every signal it
 // connected before the widget goes; the form's client area holds it as a child.
+// The widget is made when the control is first shown in a shown form (see
+// TForm::Show) or first asked for; until then the control only keeps its state.
 class TControl : public TComponent {
 public:
   explicit TControl(TComponent* owner);
@@ -69,8 +71,11 @@ public:
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int tabOrder);
 
-  // The control's widget, created on first use.
+  // The control's widget, created on first use (and then placed on the parent's
+  // client area).
   GtkWidget* Widget();
+  // The widget if it was created, else null.
+  GtkWidget* ExistingWidget() const { return FWidget; }
 
   // For TForm: runs each time the controls of the client area stand in new places
   // (TForm::ControlsPlaced).
@@ -82,8 +87,6 @@ protected:
   // A new widget showing the control's present state (the base applies bounds,
   // visibility and the enabled state). The control adds the one reference it keeps.
   virtual GtkWidget* CreateWidget() = 0;
-  // The widget if it was created, else null.
-  GtkWidget* ExistingWidget() const { return FWidget; }
   // Replaces the widget by a new one from CreateWidget, in the same place.
   void RecreateWidget();
   // Connects `callback` (data: this control) to a signal of the widget or of an

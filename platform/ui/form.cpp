@@ -95,10 +95,22 @@ void TForm::Show() {
     return;
   }
   FVisible = true;
+  MakeControlWidgets();
   RunGuarded([&] {
     if (FOnShow) FOnShow(this);
   });
   gtk_widget_show(Handle());
+}
+
+// Until the form first shows, its controls only keep their state: a list that the
+// creation handler turns pick-only is made once, and a control hidden by then is
+// made only when it shows or is first asked for.
+void TForm::MakeControlWidgets() {
+  if (FControlWidgetsMade) return;
+  FControlWidgetsMade = true;
+  for (TControl* control : std::vector<TControl*>(FControls)) {
+    if (control->Visible()) control->Widget();
+  }
 }
 
 void TForm::Hide() {
@@ -192,7 +204,9 @@ void TForm::UpdateFocusChain() {
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
   GList* chain = nullptr;
-  for (TControl* control : ordered) chain = g_list_append(chain, control->Widget());
+  for (TControl* control : ordered) {
+    if (GtkWidget* widget = control->ExistingWidget()) chain = g_list_append(chain, widget);
+  }
   gtk_container_set_focus_chain(GTK_CONTAINER(FFixed), chain);
   g_list_free(chain);
 }

@@ -56,7 +56,8 @@ public:
   GtkWidget* ClientArea();
 
   bool Visible() const { return FVisible; }
-  // Runs OnShow, then shows the window at its position and size.
+  // Makes the widgets of the visible controls (the first time), runs OnShow, then
+  // shows the window at its position and size.
   void Show();
   void Hide();
   // Asks the form to close as the window's close button does: OnClose decides the
@@ -90,14 +91,19 @@ public:
   // For TControl: keeping the list of placed controls and the focus chain.
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
-  // Orders the keyboard focus chain by the controls' tab orders.
+  // Orders the keyboard focus chain by the controls' tab orders; a control without
+  // a widget yet is left out until it has one.
   void UpdateFocusChain();
+  // Whether the controls' widgets are made as they are placed or shown: from the
+  // form's first Show on.
+  bool ControlWidgetsMade() const { return FControlWidgetsMade; }
   // Tells every control that the controls now stand in new places: after each size
   // allocation of the client area, and after a control moved without one.
   void ControlsPlaced();
 
 private:
   void SetClientSize(int32_t width, int32_t height);
+  void MakeControlWidgets();
   void ClientAllocated(int32_t width, int32_t height);
   void Activated();
   bool CloseRequested();
@@ -113,6 +119,7 @@ private:
   int32_t FClientWidth = 0;
   int32_t FClientHeight = 0;
   bool FVisible = false;
+  bool FControlWidgetsMade = false;
   // The client size of the last allocation, -1 before the first.
   int32_t FAllocatedWidth = -1;
   int32_t FAllocatedHeight = -1;

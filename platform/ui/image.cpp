@@ -170,7 +170,7 @@ void TImage::LeaveOverlappedPartsOut(bool always) {
   // alone: they stack among themselves.
   for (int i = 0; i < Parent()->ControlCount(); ++i) {
     TControl* control = Parent()->Controls(i);
-    GtkWidget* other = dynamic_cast<TImage*>(control) != nullptr ? nullptr : control->Widget();
+    GtkWidget* other = dynamic_cast<TImage*>(control) != nullptr ? nullptr : control->ExistingWidget();
     if (other == nullptr || !gtk_widget_get_visible(other) || gtk_widget_get_has_window(other) ||
         gtk_widget_get_parent(other) != gtk_widget_get_parent(widget)) {
       continue;

@@ -139,9 +139,9 @@ bool TImage::OverliesWindows(const GdkRectangle& area) const {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* control = parent->Controls(i);
     if (control == this) continue;
-    // A placed control has its widget.
-    GtkWidget* widget = control->Widget();
-    if (!gtk_widget_get_has_window(widget) || !gtk_widget_get_mapped(widget)) continue;
+    // A control without a widget is not shown.
+    GtkWidget* widget = control->ExistingWidget();
+    if (widget == nullptr || !gtk_widget_get_has_window(widget) || !gtk_widget_get_mapped(widget)) continue;
     GtkAllocation at;
     gtk_widget_get_allocation(widget, &at);
     GdkRectangle common;

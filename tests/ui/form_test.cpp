@@ -116,6 +116,8 @@ TEST(FormLoadingTest, BindsComponentsAndHandlersByNameInAnyLetterCase) {
   log->Lines().Add("third");
   EXPECT_EQ(log->WidgetText(), "first\nsecond\nthird");
 
+  // The shown form has made the other widgets; the chain follows the tab orders.
+  form->Show();
   GList* chain = nullptr;
   ASSERT_TRUE(gtk_container_get_focus_chain(GTK_CONTAINER(form->ClientArea()), &chain));
   ASSERT_EQ(g_list_length(chain), 3u);
@@ -149,6 +151,51 @@ TEST(FormLoadingTest, UnknownPropertiesAndUnfitHandlersFailNamingThem) {
   EXPECT_EQ(CreationError(mismatch),
             "Form description, line 3, property OnClick: the handler FormClose does not fit this event");
   EXPECT_EQ(Application.ComponentCount(), 0);
+}
+
+// A control keeps its state until its form first shows: a list turned pick-only
+// before then is made pick-only at once, and a hidden control is made only when it
+// shows. A control placed on a shown form is made at once.
+TEST(FormLoadingTest, ControlsAreMadeWhenTheFormShowsOrWhenTheyShow) {
+  TForm form(nullptr);
+  form.SetClientWidth(300);
+  form.SetClientHeight(200);
+  auto* list = new TComboBox(&form);
+  list->SetParent(&form);
+  list->Items().Assign({"one", "two"});
+  list->SetItemIndex(1);
+  list->SetReadOnly(true);
+  auto* pane = new TMemo(&form);
+  pane->SetParent(&form);
+  pane->Hide();
+  pane->SetTabOrder(1);
+  EXPECT_EQ(list->ExistingWidget(), nullptr);
+  EXPECT_EQ(pane->ExistingWidget(), nullptr);
+
+  form.Show();
+  GtkWidget* made = list->ExistingWidget();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(gtk_widget_get_parent(made), form.ClientArea());
+  EXPECT_FALSE(GTK_IS_ENTRY(gtk_bin_get_child(GTK_BIN(made))));
+  EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(made)), 1);
+  EXPECT_EQ(pane->ExistingWidget(), nullptr);
+
+  pane->Show();
+  ASSERT_NE(pane->ExistingWidget(), nullptr);
+  EXPECT_EQ(gtk_widget_get_parent(pane->ExistingWidget()), form.ClientArea());
+  EXPECT_TRUE(gtk_widget_get_visible(pane->ExistingWidget()));
+  auto* button = new TButton(&form);
+  button->SetTabOrder(2);
+  button->SetParent(&form);
+  ASSERT_NE(button->ExistingWidget(), nullptr);
+
+  GList* chain = nullptr;
+  ASSERT_TRUE(gtk_container_get_focus_chain(GTK_CONTAINER(form.ClientArea()), &chain));
+  ASSERT_EQ(g_list_length(chain), 3u);
+  EXPECT_EQ(g_list_nth_data(chain, 0), made);
+  EXPECT_EQ(g_list_nth_data(chain, 1), pane->ExistingWidget());
+  EXPECT_EQ(g_list_nth_data(chain, 2), button->ExistingWidget());
+  g_list_free(chain);
 }
 
 // The text view takes valid UTF-8 only; the pane shows what it cannot take with

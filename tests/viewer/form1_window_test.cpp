@@ -238,11 +238,13 @@ TEST_F(Form1WindowTest, DescriptionBindsFieldsAndHandlersInAnyLetterCase) {
   for (const TPublishedMethod& method : TForm1::ClassInfo().Methods) names.push_back(method.Name());
   EXPECT_EQ(names, reachable);
 
-  // The tab order of the description, "show" first (the log pane is hidden).
-  std::vector<TControl*> expected = {Form1->Memo1,      Form1->ShowComicButton, Form1->SaveComicButton,
-                                     Form1->PrevButton, Form1->NextButton,      Form1->ComboBox1,
-                                     Form1->firstButton, Form1->lastButton,     Form1->zoomIn,
-                                     Form1->zoomOut};
+  // The tab order of the description, "show" first. The hidden log pane is never
+  // made, so it has no place in the chain.
+  ShowAtOrigin();
+  EXPECT_EQ(Form1->Memo1->ExistingWidget(), nullptr);
+  std::vector<TControl*> expected = {Form1->ShowComicButton, Form1->SaveComicButton, Form1->PrevButton,
+                                     Form1->NextButton,      Form1->ComboBox1,       Form1->firstButton,
+                                     Form1->lastButton,      Form1->zoomIn,          Form1->zoomOut};
   GList* chain = nullptr;
   ASSERT_TRUE(gtk_container_get_focus_chain(GTK_CONTAINER(Form1->ClientArea()), &chain));
   std::vector<GtkWidget*> widgets;

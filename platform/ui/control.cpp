@@ -26,12 +26,14 @@ GtkWidget* TControl::Widget() {
     } else {
       gtk_widget_hide(FWidget);
     }
-    if (FParent != nullptr) {
-      gtk_fixed_put(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
-      FParent->UpdateFocusChain();
-    }
+    if (FParent != nullptr) PutOnParent();
   }
   return FWidget;
+}
+
+void TControl::PutOnParent() {
+  gtk_fixed_put(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
+  FParent->UpdateFocusChain();
 }
 
 void TControl::DestroyWidget() {
@@ -69,8 +71,7 @@ void TControl::SetParent(TForm* parent) {
   if (FParent == nullptr) return;
   FParent->InsertControl(this);
   if (FWidget != nullptr) {
-    gtk_fixed_put(GTK_FIXED(FParent->ClientArea()), FWidget, FLeft, FTop);
-    FParent->UpdateFocusChain();
+    PutOnParent();
   } else if (FVisible && FParent->ControlWidgetsMade()) {
     Widget();
   }

@@ -95,6 +95,8 @@ protected:
 
 private:
   void DestroyWidget();
+  // Puts the widget on the parent's client area, at the control's place.
+  void PutOnParent();
   bool MoveOwnWindow();
 
   TForm* FParent = nullptr;

@@ -122,8 +122,8 @@ void TCanvas::FillRect(const TRect& rect) {
     const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytesPerPixel;
     const size_t offset = static_cast<size_t>(x0) * bytesPerPixel;
     uint8_t* first = FBitmap.ScanLine(static_cast<int32_t>(y0)) + offset;
-    // A grey (black, white) fills 24-bit rows byte by byte; any other colour fills
-    // the first row pixel by pixel and the others copy it.
+    // The first row is filled byte by byte for a grey (black, white) in 24 bits and
+    // pixel by pixel otherwise; the other rows copy it.
     const bool uniform = pattern[0] == pattern[1] && pattern[1] == pattern[2] && bytesPerPixel == 3;
     if (uniform) {
       std::memset(first, pattern[0], rowBytes);
@@ -133,12 +133,7 @@ void TCanvas::FillRect(const TRect& rect) {
       }
     }
     for (int64_t y = y0 + 1; y < y1; ++y) {
-      uint8_t* row = FBitmap.ScanLine(static_cast<int32_t>(y)) + offset;
-      if (uniform) {
-        std::memset(row, pattern[0], rowBytes);
-      } else {
-        std::memcpy(row, first, rowBytes);
-      }
+      std::memcpy(FBitmap.ScanLine(static_cast<int32_t>(y)) + offset, first, rowBytes);
     }
   }
   FBitmap.Changed();

@@ -22,32 +22,21 @@ TMemo::TMemo(TComponent* owner) : TControl(owner) {
   FLines.SetOnChange([this](TStrings::TChange change, int index) { LinesChanged(change, index); });
 }
 
-// The text view, the costly part of the pane, is made when the pane is first realised
-// (shown in a shown window) or read: a pane that is never shown never has one.
 GtkWidget* TMemo::CreateWidget() {
   GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
-  FTextView = nullptr;
-  ConnectSignal(scrolled, "realize", G_CALLBACK(OnRealize));
-  return scrolled;
-}
-
-void TMemo::OnRealize(GtkWidget*, gpointer self) { static_cast<TMemo*>(self)->EnsureTextView(); }
-
-void TMemo::EnsureTextView() {
-  GtkWidget* scrolled = Widget();
-  if (FTextView != nullptr) return;
   FTextView = gtk_text_view_new();
   gtk_container_add(GTK_CONTAINER(scrolled), FTextView);
   gtk_widget_show(FTextView);
   std::string text = ToolkitText(JoinedLines(FLines));
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FTextView)), text.c_str(),
                            static_cast<gint>(text.size()));
+  return scrolled;
 }
 
 void TMemo::LinesChanged(TStrings::TChange change, int index) {
-  if (FTextView == nullptr) return;
+  if (ExistingWidget() == nullptr) return;
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FTextView));
   if (change == TStrings::TChange::Added) {
     std::string text = index > 0 ? "\n" : "";
@@ -62,7 +51,7 @@ void TMemo::LinesChanged(TStrings::TChange change, int index) {
 }
 
 std::string TMemo::WidgetText() {
-  EnsureTextView();
+  Widget();
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FTextView));
   GtkTextIter start, end;
   gtk_text_buffer_get_bounds(buffer, &start, &end);

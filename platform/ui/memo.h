@@ -23,9 +23,7 @@ protected:
 
 private:
   void LinesChanged(TStrings::TChange change, int index);
-  void EnsureTextView();
-  static void OnRealize(GtkWidget* widget, gpointer self);
 
   TStrings FLines;
-  GtkWidget* FTextView = nullptr;  // inside the widget, which owns it; made when first needed
+  GtkWidget* FTextView = nullptr;  // inside the widget, which owns it
 };

@@ -11,6 +11,9 @@
 
 #include <clocale>
 #include <cstdio>
+#include <future>
+#include <optional>
+#include <vector>
 
 TApplication Application;
 
@@ -25,13 +28,20 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (FInitialized) return;
   StartFontSetup();
+  // The icon's images are read while the display connection opens: nothing in them
+  // needs the display, and the window shows that much sooner.
+  std::future<std::vector<TGObjectRef<GdkPixbuf>>> iconImages =
+      std::async(std::launch::async, []() -> std::vector<TGObjectRef<GdkPixbuf>> {
+        std::optional<std::string> icon = FindProgramResource("MAINICON");
+        if (!icon) return {};
+        return ReadIconImages(*icon);
+      });
   if (!gtk_init_check(nullptr, nullptr)) {
     throw Exception("Cannot open the display \"" + std::string(g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "") + "\"");
   }
   FInitialized = true;
-  std::optional<std::string> icon = FindProgramResource("MAINICON");
-  if (!icon) return;
-  std::vector<TGObjectRef<GdkPixbuf>> images = ReadIconImages(*icon);
+  std::vector<TGObjectRef<GdkPixbuf>> images = iconImages.get();
+  if (images.empty()) return;
   GList* list = nullptr;
   for (const TGObjectRef<GdkPixbuf>& image : images) list = g_list_append(list, image.Get());
   gtk_window_set_default_icon_list(list);  // takes references of its own

@@ -1,13 +1,17 @@
 // The toolkit's own start-up cost, for bench/startup_vs_gpicview: a GTK 2 program
 // with none of quill box's code that maps one top-level window and then idles.
-// Usage: startup_floor window | controls
+// Usage: startup_floor window | controls | icon
 //   window    gtk_init and one empty 1017 x 869 window titled "quill box"
 //   controls  the same window holding what quill box shows at start: nine labelled
 //             buttons and a pick-only list of 17 entries on a GtkFixed
+//   icon      the same window with those controls and, as quill box's, a default
+//             icon of eight images (256, 128, 48, 40, 32, 24, 20 and 16 pixels, with
+//             alpha), made here in memory: what the toolkit itself does with them
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -45,15 +49,30 @@ void AddControls(GtkWidget* window) {
   gtk_widget_show_all(fixed);
 }
 
+// Eight plain images of the icon's sizes: what the toolkit does with an icon depends
+// on its sizes, not on its pixels.
+void SetDefaultIcon() {
+  GList* list = nullptr;
+  for (int side : {256, 128, 48, 40, 32, 24, 20, 16}) {
+    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, side, side);
+    gdk_pixbuf_fill(image, 0xc83c3cc0);
+    list = g_list_append(list, image);
+  }
+  gtk_window_set_default_icon_list(list);
+  g_list_free_full(list, g_object_unref);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool controls = argc > 1 && std::strcmp(argv[1], "controls") == 0;
+  const bool icon = argc > 1 && std::strcmp(argv[1], "icon") == 0;
+  const bool controls = icon || (argc > 1 && std::strcmp(argv[1], "controls") == 0);
   if (argc < 2 || (!controls && std::strcmp(argv[1], "window") != 0)) {
-    std::fprintf(stderr, "usage: %s window | controls\n", argv[0]);
+    std::fprintf(stderr, "usage: %s window | controls | icon\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
+  if (icon) SetDefaultIcon();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "quill box");
   gtk_window_set_default_size(GTK_WINDOW(window), 1017, 869);

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 base="${1:-main}"
 rounds="${2:-5}"
-testdata="$(cd "$root/../shared/testdata" && pwd)"
+testdata="$("$root/scripts/testdata")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qb-http-compare-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 

@@ -4,32 +4,34 @@
 
 // The libcurl functions the HTTP service calls, reached through this table only:
 // the program does not link libcurl but loads it at the first request.
+// Each member has the type of curl's own declaration of the function, so a
+// mismatch cannot compile.
 struct TCurlLibrary {
-  CURLcode (*GlobalInit)(long flags);
-  CURL* (*EasyInit)();
-  void (*EasyCleanup)(CURL* handle);
-  CURLcode (*EasySetopt)(CURL* handle, CURLoption option, ...);
-  CURLcode (*EasyGetinfo)(CURL* handle, CURLINFO info, ...);
-  const char* (*EasyStrerror)(CURLcode code);
-  CURLM* (*MultiInit)();
-  CURLMcode (*MultiCleanup)(CURLM* multi);
-  CURLMcode (*MultiAddHandle)(CURLM* multi, CURL* handle);
-  CURLMcode (*MultiRemoveHandle)(CURLM* multi, CURL* handle);
-  CURLMcode (*MultiPerform)(CURLM* multi, int* running);
-  CURLMcode (*MultiPoll)(CURLM* multi, curl_waitfd* extra, unsigned count, int timeoutMs, int* ready);
-  CURLMsg* (*MultiInfoRead)(CURLM* multi, int* queued);
-  const char* (*MultiStrerror)(CURLMcode code);
-  CURLSH* (*ShareInit)();
-  CURLSHcode (*ShareCleanup)(CURLSH* share);
-  CURLSHcode (*ShareSetopt)(CURLSH* share, CURLSHoption option, ...);
-  curl_slist* (*SlistAppend)(curl_slist* list, const char* line);
-  void (*SlistFreeAll)(curl_slist* list);
-  CURLU* (*UrlNew)();
-  void (*UrlCleanup)(CURLU* url);
-  CURLUcode (*UrlSet)(CURLU* url, CURLUPart part, const char* text, unsigned flags);
-  CURLUcode (*UrlGet)(CURLU* url, CURLUPart part, char** text, unsigned flags);
-  const char* (*UrlStrerror)(CURLUcode code);
-  void (*Free)(void* pointer);
+  decltype(&curl_global_init) GlobalInit;
+  decltype(&curl_easy_init) EasyInit;
+  decltype(&curl_easy_cleanup) EasyCleanup;
+  decltype(&curl_easy_setopt) EasySetopt;
+  decltype(&curl_easy_getinfo) EasyGetinfo;
+  decltype(&curl_easy_strerror) EasyStrerror;
+  decltype(&curl_multi_init) MultiInit;
+  decltype(&curl_multi_cleanup) MultiCleanup;
+  decltype(&curl_multi_add_handle) MultiAddHandle;
+  decltype(&curl_multi_remove_handle) MultiRemoveHandle;
+  decltype(&curl_multi_perform) MultiPerform;
+  decltype(&curl_multi_poll) MultiPoll;
+  decltype(&curl_multi_info_read) MultiInfoRead;
+  decltype(&curl_multi_strerror) MultiStrerror;
+  decltype(&curl_share_init) ShareInit;
+  decltype(&curl_share_cleanup) ShareCleanup;
+  decltype(&curl_share_setopt) ShareSetopt;
+  decltype(&curl_slist_append) SlistAppend;
+  decltype(&curl_slist_free_all) SlistFreeAll;
+  decltype(&curl_url) UrlNew;
+  decltype(&curl_url_cleanup) UrlCleanup;
+  decltype(&curl_url_set) UrlSet;
+  decltype(&curl_url_get) UrlGet;
+  decltype(&curl_url_strerror) UrlStrerror;
+  decltype(&curl_free) Free;
 };
 
 // The table, with libcurl loaded, bound and initialised for the process at the first

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,12 +36,47 @@ constexpr int kConnectTimeoutMs = 3000;
 // timers end a wait sooner.
 constexpr int kPollStepMs = 1000;
 
+template <typename T>
+void SetOption(CURL* curl, CURLoption option, T value) {
+  CURLcode code = Curl().EasySetopt(curl, option, value);
+  if (code != CURLE_OK) throw Exception(std::string("Cannot set up the HTTP request: ") + Curl().EasyStrerror(code));
+}
+
+// What a curl callback could not allocate. The message is made after the transfer,
+// once the memory the exchange holds has been given back.
+enum class TShortage { None, Body, Headers };
+
+// One request and its response, before the status is judged.
+struct TExchange {
+  std::string Url;  // the absolute address requested
+  CURL* Easy = nullptr;
+  // The body of a 200 answer, sized at its first bytes when the answer gives its
+  // length. The body of any other answer is never written anywhere, so not kept.
+  std::string Body;
+  bool BodySized = false;
+  std::vector<std::string> Headers;
+  bool InHeaders = false;  // between a status line and the blank line that ends its headers
+  TShortage Shortage = TShortage::None;
+  uint64_t ShortageBytes = 0;  // the size of the body that could not be had
+
+  // The connection of this request: its deadline starts with the first attempt.
+  std::optional<std::chrono::steady_clock::time_point> ConnectDeadline;
+  std::vector<std::string> Attempted;  // the addresses tried, "IP port P", in order
+  bool TimedOut = false;               // the connection was not made within the limit
+};
+
 // What every request of the process shares: one multi handle that runs each
 // transfer. It keeps the certificate store that curl builds from a CA file, so the
 // trusted certificates are read once per process and not at every TLS handshake.
 // Nothing else is carried from one request to the next: every request has its own
-// easy handle, a new connection and a full verified handshake. Requests from
-// several threads take turns.
+// easy handle, a new connection and a full verified handshake, and no socket of a
+// request is left open once it has ended. Requests from several threads take turns.
+//
+// curl makes and closes the sockets of a connection through the session's socket
+// callbacks, whose data is the session itself: a connection can outlive its
+// transfer (a newer libcurl finishes the TLS shutdown of a closed connection in the
+// multi handle later, during another transfer or at the handle's cleanup), so
+// nothing that belongs to one request may be reached from its callbacks.
 class TCurlSession {
 public:
   // The session, made at the first call. Throws Exception when libcurl cannot start
@@ -50,27 +86,66 @@ public:
     return session;
   }
 
-  CURLM* Multi() const { return FMulti.get(); }
+  // The multi handle; made anew when the last one had to go (EndConnections).
+  // Throws Exception when it cannot be made.
+  CURLM* Multi() {
+    if (!FMulti) FMulti.reset(Curl().MultiInit());
+    if (!FMulti) throw Exception("Cannot start the HTTP service: out of memory for its connection handle");
+    return FMulti.get();
+  }
   std::mutex& Turn() { return FTurn; }
   // The file of the system's trusted certificates that libcurl was built to use;
   // empty when it was built without one.
   const std::string& SystemCaFile() const { return FSystemCaFile; }
 
+  // Has curl make and close the sockets of `easy` through the session, for
+  // `exchange`, the request under way until EndConnections.
+  void TakeSockets(CURL* easy, TExchange& exchange);
+  // Whether one of the open sockets has its TCP connection: a socket whose connect
+  // is still under way or has failed has no peer.
+  bool HasConnection();
+  // Ends the request that TakeSockets began, after its easy handle has left the
+  // multi handle: closes every socket that curl still holds for it. curl has sent
+  // its side's TLS close already and may wait for the server's reply to it, which
+  // a server need not send, with the connection kept in the multi handle; so the
+  // sockets are cut, and curl, seeing the end of them, closes them. If one is still
+  // open then, the multi handle goes, and with it every connection (the next
+  // request makes a new handle, and reads the trusted certificates again). Never
+  // throws.
+  void EndConnections() noexcept;
+
 private:
   TCurlSession() {
     const TCurlLibrary& curl = Curl();
-    FMulti.reset(curl.MultiInit());
-    if (!FMulti) throw Exception("Cannot start the HTTP service: out of memory for its connection handle");
+    Multi();
     TEasy probe(curl.EasyInit());
     if (!probe) throw Exception("Cannot start the HTTP service: out of memory for a request handle");
     char* caFile = nullptr;
     if (curl.EasyGetinfo(probe.get(), CURLINFO_CAINFO, &caFile) == CURLE_OK && caFile != nullptr)
       FSystemCaFile = caFile;
   }
+  // The cleanup of the multi handle closes its connections through the callbacks,
+  // which need the rest of the session.
+  ~TCurlSession() { FMulti.reset(); }
+
+  // A socket made for curl, known by its number and its inode: curl closes the
+  // socket of a connect attempt that it gives up without the close callback (libcurl
+  // 7.88 does), and the number is then free for any other file.
+  struct TOpenSocket {
+    curl_socket_t Fd;
+    ino_t Inode;
+  };
+
+  static curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address);
+  static int OnCloseSocket(void* context, curl_socket_t fd);
+  // Drops the sockets that are closed, or whose number is another file's by now.
+  void ForgetClosedSockets();
 
   TMulti FMulti;
   std::mutex FTurn;
   std::string FSystemCaFile;
+  std::vector<TOpenSocket> FOpenSockets;  // made for curl and not closed through it
+  TExchange* FCurrent = nullptr;          // the request under way, null between requests
 };
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -101,7 +176,7 @@ std::string SchemeOf(const std::string& url) {
 
 // Throws the protocol error unless the scheme of `url` is http or https in any
 // letter case.
-void CheckScheme(const std::string& url) {
+void CheckAddress(const std::string& url) {
   std::string scheme = SchemeOf(url);
   if (!SameText(scheme, "http") && !SameText(scheme, "https"))
     throw Exception("Invalid protocol : \"" + scheme + "\"");
@@ -117,30 +192,6 @@ std::string Part(CURLU* url, CURLUPart part) {
   TText owned(text);
   return owned.get();
 }
-
-// What a curl callback could not allocate. The message is made after the transfer,
-// once the memory the exchange holds has been given back.
-enum class TShortage { None, Body, Headers };
-
-// One request and its response, before the status is judged.
-struct TExchange {
-  std::string Url;  // the absolute address requested
-  CURL* Easy = nullptr;
-  // The body of a 200 answer, sized at its first bytes when the answer gives its
-  // length. The body of any other answer is never written anywhere, so not kept.
-  std::string Body;
-  bool BodySized = false;
-  std::vector<std::string> Headers;
-  bool InHeaders = false;  // between a status line and the blank line that ends its headers
-  TShortage Shortage = TShortage::None;
-  uint64_t ShortageBytes = 0;  // the size of the body that could not be had
-
-  // The connection of this request: its deadline starts with the first attempt.
-  std::optional<std::chrono::steady_clock::time_point> ConnectDeadline;
-  std::vector<std::string> Attempted;  // the addresses tried, "IP port P", in order
-  std::vector<curl_socket_t> Sockets;   // the sockets curl holds open for the request
-  bool TimedOut = false;               // the connection was not made within the limit
-};
 
 size_t OnBody(char* data, size_t size, size_t count, void* context) {
   auto* exchange = static_cast<TExchange*>(context);
@@ -210,44 +261,78 @@ std::string AddressText(const curl_sockaddr* address) {
 
 // Makes the socket of one connection attempt for curl, which connects it itself, and
 // notes the attempt: the first one starts the connect time limit of the request.
-curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
-  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
-  auto* exchange = static_cast<TExchange*>(context);
+curl_socket_t TCurlSession::OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
+  auto* session = static_cast<TCurlSession*>(context);
+  TExchange* exchange = session->FCurrent;
+  if (purpose != CURLSOCKTYPE_IPCXN || exchange == nullptr) return CURL_SOCKET_BAD;
   try {
     if (!exchange->ConnectDeadline)
       exchange->ConnectDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     std::string where = AddressText(address);
     if (std::find(exchange->Attempted.begin(), exchange->Attempted.end(), where) == exchange->Attempted.end())
       exchange->Attempted.push_back(where);
+    session->FOpenSockets.reserve(session->FOpenSockets.size() + 1);
   } catch (const std::exception&) {
     return CURL_SOCKET_BAD;
   }
   curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (fd == CURL_SOCKET_BAD) return fd;
-  try {
-    exchange->Sockets.push_back(fd);
-  } catch (const std::exception&) {
+  struct stat made;
+  if (fd != CURL_SOCKET_BAD && fstat(fd, &made) != 0) {
     close(fd);
-    return CURL_SOCKET_BAD;
+    fd = CURL_SOCKET_BAD;
   }
+  if (fd == CURL_SOCKET_BAD) return fd;
+  // An earlier socket of this number was closed without the callback.
+  std::erase_if(session->FOpenSockets, [fd](const TOpenSocket& open) { return open.Fd == fd; });
+  session->FOpenSockets.push_back({fd, made.st_ino});
   return fd;
 }
 
-int OnCloseSocket(void* context, curl_socket_t fd) {
-  auto* exchange = static_cast<TExchange*>(context);
-  std::erase(exchange->Sockets, fd);
+int TCurlSession::OnCloseSocket(void* context, curl_socket_t fd) {
+  std::erase_if(static_cast<TCurlSession*>(context)->FOpenSockets,
+                [fd](const TOpenSocket& open) { return open.Fd == fd; });
   return close(fd);
 }
 
-// Whether one of the exchange's sockets has its TCP connection: a socket whose
-// connect is still under way or has failed has no peer.
-bool HasConnection(const TExchange& exchange) {
-  for (curl_socket_t fd : exchange.Sockets) {
+void TCurlSession::ForgetClosedSockets() {
+  std::erase_if(FOpenSockets, [](const TOpenSocket& open) {
+    struct stat now;
+    return fstat(open.Fd, &now) != 0 || now.st_ino != open.Inode;
+  });
+}
+
+void TCurlSession::TakeSockets(CURL* easy, TExchange& exchange) {
+  SetOption(easy, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  SetOption(easy, CURLOPT_OPENSOCKETDATA, this);
+  SetOption(easy, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+  SetOption(easy, CURLOPT_CLOSESOCKETDATA, this);
+  FCurrent = &exchange;
+}
+
+bool TCurlSession::HasConnection() {
+  ForgetClosedSockets();
+  for (const TOpenSocket& open : FOpenSockets) {
     sockaddr_storage peer;
     socklen_t length = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return true;
+    if (getpeername(open.Fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return true;
   }
   return false;
+}
+
+void TCurlSession::EndConnections() noexcept {
+  FCurrent = nullptr;
+  ForgetClosedSockets();
+  if (FOpenSockets.empty() || !FMulti) return;
+  for (const TOpenSocket& open : FOpenSockets) shutdown(open.Fd, SHUT_RDWR);
+  int running = 0;
+  Curl().MultiPerform(FMulti.get(), &running);
+  ForgetClosedSockets();
+  if (FOpenSockets.empty()) return;
+  FMulti.reset();
+  // No connection of curl's is left now to close what is still open.
+  ForgetClosedSockets();
+  for (const TOpenSocket& open : FOpenSockets) close(open.Fd);
+  FOpenSockets.clear();
 }
 
 // The addresses tried for `exchange`, "A port P, B port P".
@@ -266,15 +351,23 @@ std::string AttemptedText(const TExchange& exchange) {
 CURLcode Transfer(TCurlSession& session, CURL* easy, TExchange& exchange) {
   const TCurlLibrary& lib = Curl();
   CURLM* multi = session.Multi();
+  // On every way out: the handle leaves the multi handle, and then the request's
+  // connections are closed.
+  struct TAttached {
+    TCurlSession& Session;
+    CURLM* Multi;
+    CURL* Easy;
+    bool Added = false;
+    ~TAttached() {
+      if (Added) Curl().MultiRemoveHandle(Multi, Easy);
+      Session.EndConnections();
+    }
+  } attached{session, multi, easy};
+  session.TakeSockets(easy, exchange);
   CURLMcode multiCode = lib.MultiAddHandle(multi, easy);
   if (multiCode != CURLM_OK)
     throw Exception(std::string("Cannot start the HTTP request: ") + lib.MultiStrerror(multiCode));
-  // Takes the handle out of the multi handle on every way out.
-  struct TAttached {
-    CURLM* Multi;
-    CURL* Easy;
-    ~TAttached() { Curl().MultiRemoveHandle(Multi, Easy); }
-  } attached{multi, easy};
+  attached.Added = true;
   // Set once curl has the TCP connection, and then for good.
   bool connected = false;
   for (;;) {
@@ -286,7 +379,7 @@ CURLcode Transfer(TCurlSession& session, CURL* easy, TExchange& exchange) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
     int waitMs = kPollStepMs;
     if (!connected) {
-      connected = HasConnection(exchange);
+      connected = session.HasConnection();
       if (!connected && exchange.ConnectDeadline) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*exchange.ConnectDeadline -
                                                                  std::chrono::steady_clock::now());
@@ -300,12 +393,6 @@ CURLcode Transfer(TCurlSession& session, CURL* easy, TExchange& exchange) {
     multiCode = lib.MultiPoll(multi, nullptr, 0, waitMs, nullptr);
     if (multiCode != CURLM_OK) throw Exception(std::string("HTTP transfer failed: ") + lib.MultiStrerror(multiCode));
   }
-}
-
-template <typename T>
-void SetOption(CURL* curl, CURLoption option, T value) {
-  CURLcode code = Curl().EasySetopt(curl, option, value);
-  if (code != CURLE_OK) throw Exception(std::string("Cannot set up the HTTP request: ") + Curl().EasyStrerror(code));
 }
 
 // Performs one GET of `exchange.Url` (already checked to be http or https) and
@@ -371,10 +458,6 @@ long Perform(TCurlSession& session, TExchange& exchange) {
   // Transfer bounds the TCP connect; this only keeps curl's own limit (300 s by
   // default, the TLS handshake included) from bounding the handshake.
   SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX));
-  SetOption(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-  SetOption(c, CURLOPT_OPENSOCKETDATA, &exchange);
-  SetOption(c, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
-  SetOption(c, CURLOPT_CLOSESOCKETDATA, &exchange);
   SetOption(c, CURLOPT_WRITEFUNCTION, OnBody);
   SetOption(c, CURLOPT_WRITEDATA, &exchange);
   SetOption(c, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -448,7 +531,7 @@ void THttpClient::Get(const std::string& url, TStream& stream) {
     std::string address = url;
     int redirects = 0;
     for (;;) {
-      CheckScheme(address);
+      CheckAddress(address);
       TCurlSession& session = TCurlSession::Instance();
       std::lock_guard turn(session.Turn());
       TExchange exchange;

@@ -15,9 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -72,6 +76,21 @@ private:
   int FFd;
   int FOpens = 0;
 };
+
+// How many of this process's sockets are connected to 127.0.0.1:`port`.
+int ConnectionsTo(int port) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port) {
+      ++count;
+    }
+  }
+  return count;
+}
 
 class HttpClientTest : public testing::Test {
 protected:
@@ -377,6 +396,57 @@ TEST_F(HttpClientTest, OpensANewConnectionForEveryRequest) {
   ASSERT_EQ(requests.size(), 4u);
   for (size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].ConnectionId, static_cast<int>(i + 1));
   EXPECT_EQ(server.ConnectionCount(), 4);
+}
+
+// Runs `action` a few frames deeper than its caller, over stack that a call made
+// from the caller's own depth has used.
+[[gnu::noinline]] void RunDeeper(int frames, const std::function<void()>& action) {
+  volatile char filler[512];
+  for (size_t i = 0; i < sizeof filler; ++i) filler[i] = static_cast<char>(frames);
+  if (frames > 0) {
+    RunDeeper(frames - 1, action);
+  } else {
+    action();
+  }
+}
+
+// A peer that answers and then keeps the connection, never ending its side of the
+// TLS session. Each request's socket is closed all the same by the time Get
+// returns, on every way out, and nothing of a finished request is called back into
+// by a later one.
+TEST_F(HttpClientTest, NoSocketOutlivesItsRequestWhenThePeerKeepsTheConnection) {
+  TTestHttpsServer server(*FCa, {"localhost"});
+  server.SetHoldAfterAnswer(3000);
+  server.SetHandler([](const TRecordedRequest& r) {
+    if (r.Target == "/hop") return HttpReply::Redirect(302, "/ok");
+    if (r.Target == "/missing") return HttpReply::Status(404);
+    return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+  });
+  TrustTestCa();
+  THttpClient client;
+  client.SetAllowRedirect(true);
+  struct TCase {
+    const char* Target;
+    std::string Outcome;
+  };
+  const TCase cases[] = {
+      {"/ok", "hi"},
+      {"/missing", "Unexpected response status code: 404"},
+      {"/hop", "hi"},
+      {"/ok", "hi"},
+  };
+  int depth = 0;
+  for (const TCase& c : cases) {
+    std::string outcome;
+    RunDeeper(depth++, [&] {
+      TMemoryStream stream;
+      outcome = FailureOf([&] { client.Get(server.Url(c.Target), stream); });
+      if (outcome == "(no failure)") outcome = std::string(stream.Bytes());
+    });
+    EXPECT_EQ(outcome, c.Outcome) << c.Target;
+    EXPECT_EQ(ConnectionsTo(server.Port()), 0) << c.Target;
+  }
+  EXPECT_EQ(server.RequestCount(), 5u);
 }
 
 TEST_F(HttpClientTest, ReadsBodiesByLengthChunkedAndUntilClose) {

@@ -137,6 +137,7 @@ struct TTestHttpsServer::TImpl {
   TRequestHandler Handler;
   bool KeepAlive = false;
   int HandshakeDelay = 0;
+  int HoldAfterAnswer = 0;
   std::vector<TRecordedRequest> Requests;
   int Connections = 0;
   std::set<int> OpenFds;
@@ -149,6 +150,8 @@ struct TTestHttpsServer::TImpl {
   // Waits up to `milliseconds` for `fd` to become readable; false when the server
   // stops or time runs out first.
   bool WaitReadable(int fd, int milliseconds) const;
+  // Waits `milliseconds`, or less when the server stops meanwhile.
+  void Pause(int milliseconds) const;
   void Stop();
 };
 
@@ -187,6 +190,12 @@ bool TTestHttpsServer::TImpl::WaitReadable(int fd, int milliseconds) const {
   }
 }
 
+void TTestHttpsServer::TImpl::Pause(int milliseconds) const {
+  pollfd wake = {WakeFd, POLLIN, 0};
+  while (poll(&wake, 1, milliseconds) < 0 && errno == EINTR) {
+  }
+}
+
 void TTestHttpsServer::TImpl::AcceptLoop() {
   while (WaitReadable(ListenFd, -1)) {
     int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -221,11 +230,7 @@ void TTestHttpsServer::TImpl::Serve(int fd, int connectionId) {
         std::lock_guard guard(Lock);
         delay = HandshakeDelay;
       }
-      if (delay > 0) {
-        pollfd wake = {WakeFd, POLLIN, 0};
-        while (poll(&wake, 1, delay) < 0 && errno == EINTR) {
-        }
-      }
+      if (delay > 0) Pause(delay);
       ssl.reset(SSL_new(Ctx.get()));
       if (ssl && SSL_set_fd(ssl.get(), fd) == 1 && SSL_accept(ssl.get()) == 1) {
         const char* name = SSL_get_servername(ssl.get(), TLSEXT_NAMETYPE_host_name);
@@ -237,12 +242,21 @@ void TTestHttpsServer::TImpl::Serve(int fd, int connectionId) {
     if (!Ctx || ssl) {
       TConnectionIo io{fd, ssl.get()};
       Converse(io, connectionId, serverName);
-      if (ssl) SSL_shutdown(ssl.get());
-      // Lets the client read everything before the socket goes: half-close, then
-      // wait (briefly) for the client to close its side.
-      shutdown(fd, SHUT_WR);
-      char sink[4096];
-      while (WaitReadable(fd, 1000) && recv(fd, sink, sizeof sink, 0) > 0) {
+      int hold;
+      {
+        std::lock_guard guard(Lock);
+        hold = HoldAfterAnswer;
+      }
+      if (hold > 0) {
+        Pause(hold);
+      } else {
+        if (ssl) SSL_shutdown(ssl.get());
+        // Lets the client read everything before the socket goes: half-close, then
+        // wait (briefly) for the client to close its side.
+        shutdown(fd, SHUT_WR);
+        char sink[4096];
+        while (WaitReadable(fd, 1000) && recv(fd, sink, sizeof sink, 0) > 0) {
+        }
       }
     }
   } catch (...) {
@@ -354,6 +368,11 @@ void TTestHttpsServer::SetKeepAlive(bool keepAlive) {
 void TTestHttpsServer::SetHandshakeDelay(int milliseconds) {
   std::lock_guard guard(FImpl->Lock);
   FImpl->HandshakeDelay = milliseconds;
+}
+
+void TTestHttpsServer::SetHoldAfterAnswer(int milliseconds) {
+  std::lock_guard guard(FImpl->Lock);
+  FImpl->HoldAfterAnswer = milliseconds;
 }
 
 std::vector<TRecordedRequest> TTestHttpsServer::Requests() const {

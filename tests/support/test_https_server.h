@@ -75,6 +75,10 @@ public:
   // Delays the TLS handshake of each new connection by `milliseconds` after accepting
   // it (a slow server). 0 on a new server.
   void SetHandshakeDelay(int milliseconds);
+  // After the last answer on a connection, keeps it open for `milliseconds` without
+  // ending its side (no TLS close_notify, no half-close), whatever the client sends,
+  // and then cuts it: a peer that leaves the close to the client. 0 on a new server.
+  void SetHoldAfterAnswer(int milliseconds);
 
   // Every request received so far, in the order they arrived.
   std::vector<TRecordedRequest> Requests() const;

@@ -35,6 +35,11 @@ constexpr int kConnectTimeoutMs = 3000;
 // The longest wait for the sockets of a transfer between two looks at it; curl's own
 // timers end a wait sooner.
 constexpr int kPollStepMs = 1000;
+// How far the room made for a body of a declared length may run ahead of the bytes
+// that have arrived, or as far as has arrived when that is more. A body of up to
+// this size is held in the one block of its declared length; a larger one grows
+// towards it by doubling. What the server only declares costs no more than that.
+constexpr uint64_t kBodyRoomAhead = 1 << 20;
 
 template <typename T>
 void SetOption(CURL* curl, CURLoption option, T value) {
@@ -50,10 +55,11 @@ enum class TShortage { None, Body, Headers };
 struct TExchange {
   std::string Url;  // the absolute address requested
   CURL* Easy = nullptr;
-  // The body of a 200 answer, sized at its first bytes when the answer gives its
-  // length. The body of any other answer is never written anywhere, so not kept.
+  // The body of a 200 answer. The body of any other answer is never written
+  // anywhere, so not kept.
   std::string Body;
-  bool BodySized = false;
+  bool LengthRead = false;      // DeclaredLength has been taken from the answer
+  uint64_t DeclaredLength = 0;  // the Content-Length of the answer; 0 when it gives none
   std::vector<std::string> Headers;
   bool InHeaders = false;  // between a status line and the blank line that ends its headers
   TShortage Shortage = TShortage::None;
@@ -200,21 +206,24 @@ size_t OnBody(char* data, size_t size, size_t count, void* context) {
   long status = 0;
   lib.EasyGetinfo(exchange->Easy, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) return n;
-  uint64_t wanted = exchange->Body.size() + n;
+  std::string& body = exchange->Body;
+  if (!exchange->LengthRead) {
+    exchange->LengthRead = true;
+    curl_off_t length = -1;
+    if (lib.EasyGetinfo(exchange->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+      exchange->DeclaredLength = static_cast<uint64_t>(length);
+  }
+  const uint64_t needed = uint64_t{body.size()} + n;
   try {
-    if (!exchange->BodySized) {
-      exchange->BodySized = true;
-      curl_off_t length = -1;
-      if (lib.EasyGetinfo(exchange->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
-        wanted = static_cast<uint64_t>(length);
-        exchange->Body.reserve(static_cast<size_t>(length));
-      }
+    if (needed > body.capacity() && exchange->DeclaredLength >= needed) {
+      const uint64_t ahead = std::max<uint64_t>(body.size(), kBodyRoomAhead);
+      body.reserve(static_cast<size_t>(std::min(exchange->DeclaredLength, needed + ahead)));
     }
-    exchange->Body.append(data, n);
+    body.append(data, n);
     return n;
   } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for a length past any memory
     exchange->Shortage = TShortage::Body;
-    exchange->ShortageBytes = wanted;
+    exchange->ShortageBytes = std::max(exchange->DeclaredLength, needed);
     return 0;
   }
 }

@@ -806,12 +806,17 @@ TEST_F(HttpClientTest, BrokenTransfersFailAndWriteNothing) {
   struct TCase {
     const char* Name;
     std::string Answer;
+    std::string Missing;  // what the reason says is missing (curl's wording varies); any reason when empty
   };
   const TCase cases[] = {
-      {"no answer", ""},
-      {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"},
-      {"chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nshort"},
-      {"not HTTP", "hello there\r\n\r\n"},
+      {"no answer", "", ""},
+      {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this",
+       " 91 bytes "},
+      {"chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nshort", ""},
+      {"not HTTP", "hello there\r\n\r\n", ""},
+      // A length that no memory holds is only a claim until the bytes arrive.
+      {"length past any memory", "HTTP/1.1 200 OK\r\nContent-Length: 100000000000000\r\n\r\nonly this",
+       " 99999999999991 bytes "},
   };
   for (const TCase& c : cases) {
     server.SetHandler([&c](const TRecordedRequest&) { return c.Answer; });
@@ -820,6 +825,7 @@ TEST_F(HttpClientTest, BrokenTransfersFailAndWriteNothing) {
     const std::string url = server.Url("/x");
     std::string message = FailureOf([&] { client.Get(url, stream); });
     EXPECT_EQ(message.rfind("GET " + url + " failed: ", 0), 0u) << c.Name << ": " << message;
+    EXPECT_NE(message.find(c.Missing), std::string::npos) << c.Name << ": " << message;
     EXPECT_EQ(stream.Size(), 0) << c.Name;
   }
 }

@@ -68,7 +68,10 @@ struct TExchange {
   // The connection of this request: its deadline starts with the first attempt.
   std::optional<std::chrono::steady_clock::time_point> ConnectDeadline;
   std::vector<std::string> Attempted;  // the addresses tried, "IP port P", in order
-  bool TimedOut = false;               // the connection was not made within the limit
+  // Why the socket of an attempt could not be made ("Cannot make a socket for ...");
+  // empty while every attempt had one.
+  std::string SocketError;
+  bool TimedOut = false;  // the connection was not made within the limit
 };
 
 // What every request of the process shares: one multi handle that runs each
@@ -181,11 +184,17 @@ std::string SchemeOf(const std::string& url) {
 }
 
 // Throws the protocol error unless the scheme of `url` is http or https in any
-// letter case.
+// letter case, and the error of a malformed address unless its ":" is followed by
+// exactly two slashes: curl itself takes "http:/x" and "http:///x" as addresses of
+// the host x.
 void CheckAddress(const std::string& url) {
   std::string scheme = SchemeOf(url);
   if (!SameText(scheme, "http") && !SameText(scheme, "https"))
     throw Exception("Invalid protocol : \"" + scheme + "\"");
+  const size_t afterColon = scheme.size() + 1;
+  const size_t slashesEnd = std::min(url.find_first_not_of('/', afterColon), url.size());
+  if (slashesEnd - afterColon != 2)
+    throw Exception("Invalid address \"" + url + "\": " + Curl().UrlStrerror(CURLUE_BAD_SLASHES));
 }
 
 bool IsFollowedRedirect(long status) {
@@ -274,10 +283,11 @@ curl_socket_t TCurlSession::OnOpenSocket(void* context, curlsocktype purpose, cu
   auto* session = static_cast<TCurlSession*>(context);
   TExchange* exchange = session->FCurrent;
   if (purpose != CURLSOCKTYPE_IPCXN || exchange == nullptr) return CURL_SOCKET_BAD;
+  std::string where;
   try {
     if (!exchange->ConnectDeadline)
       exchange->ConnectDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
-    std::string where = AddressText(address);
+    where = AddressText(address);
     if (std::find(exchange->Attempted.begin(), exchange->Attempted.end(), where) == exchange->Attempted.end())
       exchange->Attempted.push_back(where);
     session->FOpenSockets.reserve(session->FOpenSockets.size() + 1);
@@ -290,7 +300,15 @@ curl_socket_t TCurlSession::OnOpenSocket(void* context, curlsocktype purpose, cu
     close(fd);
     fd = CURL_SOCKET_BAD;
   }
-  if (fd == CURL_SOCKET_BAD) return fd;
+  if (fd == CURL_SOCKET_BAD) {
+    const int error = errno;
+    try {
+      if (exchange->SocketError.empty())
+        exchange->SocketError = "Cannot make a socket for " + where + ": " + std::strerror(error);
+    } catch (const std::exception&) {
+    }
+    return fd;
+  }
   // An earlier socket of this number was closed without the callback.
   std::erase_if(session->FOpenSockets, [fd](const TOpenSocket& open) { return open.Fd == fd; });
   session->FOpenSockets.push_back({fd, made.st_ino});
@@ -504,6 +522,8 @@ long Perform(TCurlSession& session, TExchange& exchange) {
     else if (code == CURLE_COULDNT_CONNECT && !exchange.Attempted.empty() &&
              lib.EasyGetinfo(c, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError != 0)
       reason = "Failed to connect to " + AttemptedText(exchange) + ": " + std::strerror(static_cast<int>(osError));
+    else if (code == CURLE_COULDNT_CONNECT && !exchange.SocketError.empty())
+      reason = exchange.SocketError;
     else if (errorText[0] != '\0')
       reason = errorText;
     else

@@ -176,6 +176,19 @@ TEST_F(HttpClientTest, RefusesOtherSchemesAndAddressesWithoutOne) {
   EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+TEST_F(HttpClientTest, RefusesHttpAddressesWithoutTwoSlashesAfterTheScheme) {
+  TTestHttpsServer server;
+  const std::string at = server.Address();
+  for (const std::string& url : {"http:/" + at + "/x", "https:" + at + "/x", "http:///" + at + "/x",
+                                 "HTTP:////" + at + "/x"}) {
+    THttpClient client;
+    TMemoryStream stream;
+    EXPECT_EQ(FailureOf([&] { client.Get(url, stream); }),
+              "Invalid address \"" + url + "\": Unsupported number of slashes following scheme");
+  }
+  EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
 TEST_F(HttpClientTest, AnyStatusButOkFailsAndWritesNothing) {
   TTestHttpsServer server;
   for (int status : {201, 204, 301, 302, 304, 400, 401, 403, 404, 500, 503}) {
@@ -687,28 +700,17 @@ TEST_F(HttpClientTest, SlowTlsHandshakeIsNotBoundedByTheConnectLimit) {
 #endif
 #endif
 
-#ifndef QB_ADDRESS_SANITIZER
-// The address space the process has mapped now, in bytes.
-uint64_t MappedBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  uint64_t kilobytes = 0;
-  while (status >> key)
-    if (key == "VmSize:" && status >> kilobytes) return kilobytes * 1024;
-  return 0;
-}
-
-// Runs `action` in a child process whose address space may grow by `headroom` bytes
-// only, and answers the failure message it gave ("(no failure)" or what went wrong).
-std::string FailureUnderMemoryLimit(uint64_t headroom, const std::function<void()>& action) {
+// Runs `action` in a child process once `limit` has set a limit on it, and answers
+// the failure message the action gave ("(no failure)" or what went wrong).
+// `limit` answers false when it cannot set its limit.
+std::string FailureInChild(const std::function<bool()>& limit, const std::function<void()>& action) {
   int channel[2];
   if (pipe(channel) != 0) return "(no pipe)";
   pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
     std::string message;
-    rlimit limit{MappedBytes() + headroom, RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    if (!limit()) {
       message = "(no limit)";
     } else {
       try {
@@ -730,6 +732,55 @@ std::string FailureUnderMemoryLimit(uint64_t headroom, const std::function<void(
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) message += " (child ended abnormally)";
   return message;
+}
+
+TEST_F(HttpClientTest, ASocketThatCannotBeMadeFailsWithTheReason) {
+  TRefusingPort port;
+  const std::string url = "http://" + port.Address() + "/x";
+  // libcurl is loaded and the session started before the limit.
+  THttpClient first;
+  TMemoryStream stream;
+  FailureOf([&] { first.Get(url, stream); });
+  std::string message = FailureInChild(
+      [] {
+        // Every descriptor number below the lowest free one is taken.
+        const int lowestFree = dup(0);
+        if (lowestFree < 0) return false;
+        close(lowestFree);
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+        limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+        return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+      },
+      [&] {
+        THttpClient client;
+        TMemoryStream body;
+        client.Get(url, body);
+      });
+  EXPECT_EQ(message, "GET " + url + " failed: Cannot make a socket for 127.0.0.1 port " + std::to_string(port.Port()) +
+                         ": Too many open files");
+}
+
+#ifndef QB_ADDRESS_SANITIZER
+// The address space the process has mapped now, in bytes.
+uint64_t MappedBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  uint64_t kilobytes = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kilobytes) return kilobytes * 1024;
+  return 0;
+}
+
+// Runs `action` in a child process whose address space may grow by `headroom` bytes
+// only, and answers the failure message it gave ("(no failure)" or what went wrong).
+std::string FailureUnderMemoryLimit(uint64_t headroom, const std::function<void()>& action) {
+  return FailureInChild(
+      [headroom] {
+        rlimit limit{MappedBytes() + headroom, RLIM_INFINITY};
+        return setrlimit(RLIMIT_AS, &limit) == 0;
+      },
+      action);
 }
 #endif
 

@@ -737,10 +737,15 @@ std::string FailureInChild(const std::function<bool()>& limit, const std::functi
 TEST_F(HttpClientTest, ASocketThatCannotBeMadeFailsWithTheReason) {
   TRefusingPort port;
   const std::string url = "http://" + port.Address() + "/x";
-  // libcurl is loaded and the session started before the limit.
-  THttpClient first;
-  TMemoryStream stream;
-  FailureOf([&] { first.Get(url, stream); });
+  const auto get = [&] {
+    THttpClient client;
+    TMemoryStream body;
+    client.Get(url, body);
+  };
+  // The same request first runs here, where it is refused: libcurl is loaded, the
+  // session started and the sanitizers have checked the objects' types (a check
+  // that needs descriptors of its own) before the limit.
+  EXPECT_NE(FailureOf(get).find("Connection refused"), std::string::npos);
   std::string message = FailureInChild(
       [] {
         // Every descriptor number below the lowest free one is taken.
@@ -752,11 +757,7 @@ TEST_F(HttpClientTest, ASocketThatCannotBeMadeFailsWithTheReason) {
         limit.rlim_cur = static_cast<rlim_t>(lowestFree);
         return setrlimit(RLIMIT_NOFILE, &limit) == 0;
       },
-      [&] {
-        THttpClient client;
-        TMemoryStream body;
-        client.Get(url, body);
-      });
+      get);
   EXPECT_EQ(message, "GET " + url + " failed: Cannot make a socket for 127.0.0.1 port " + std::to_string(port.Port()) +
                          ": Too many open files");
 }

@@ -16,7 +16,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/base-src"
 git -C "$root" archive "$base" | tar -x -C "$work/base-src"
 cp "$root/bench/net.cmake" "$root/bench/http_bench.cpp" "$work/base-src/bench/"
-sed -i 's/^foreach(part \(.*\))$/foreach(part \1 net)/; s/ net net)/ net)/' "$work/base-src/bench/CMakeLists.txt"
+# A revision from before the HTTP benchmark needs its part added to the list.
+if ! grep -Eq '^foreach\(part .*\bnet\b' "$work/base-src/bench/CMakeLists.txt"; then
+  sed -i 's/^foreach(part \(.*\))$/foreach(part \1 net)/' "$work/base-src/bench/CMakeLists.txt"
+fi
 
 build() {  # source dir, build dir
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=OFF -DQB_BENCH=ON \

@@ -55,6 +55,70 @@ bool IsXrgb32(GdkVisual* visual) {
 // A pointer coordinate in whole pixels of the control.
 int32_t PixelOf(gdouble coordinate) { return static_cast<int32_t>(std::floor(coordinate)); }
 
+// Whether `image` keeps a pixel in one 32-bit word of the machine's byte order.
+bool HoldsHostWords(GdkImage* image) {
+  return gdk_image_get_bytes_per_pixel(image) == 4 &&
+         gdk_image_get_byte_order(image) == (G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_LSB_FIRST : GDK_MSB_FIRST);
+}
+
+// Set on a display whose X server was seen not to read this process's shared memory.
+constexpr char kSharedFramesUnseenKey[] = "qb-shared-frames-unseen";
+
+bool SharedFramesSeen(GdkDisplay* display) {
+  return g_object_get_data(G_OBJECT(display), kSharedFramesUnseenKey) == nullptr;
+}
+
+// X errors that arrive while this object lives are recorded instead of ending the
+// program (GDK's error trap). Pop answers the code of an error recorded (0: none); it
+// belongs after a round trip, which brings the server's answer to every request made
+// before it.
+class TErrorTrap {
+public:
+  TErrorTrap() { gdk_error_trap_push(); }
+  ~TErrorTrap() {
+    if (!FPopped) gdk_error_trap_pop();
+  }
+  TErrorTrap(const TErrorTrap&) = delete;
+  TErrorTrap& operator=(const TErrorTrap&) = delete;
+
+  int Pop() {
+    FPopped = true;
+    return gdk_error_trap_pop();
+  }
+
+private:
+  bool FPopped = false;
+};
+
+// Whether the X server reads the pixels of `frame`, a shared image in host words on
+// `drawable`'s visual, from this process's segment. A server in another IPC namespace
+// (a program in a container, the server on its host) looks the segment's number up in
+// its own namespace, and where a segment of that number lives there, its attach
+// succeeds on that one: a put from a frame larger than that segment then fails
+// (BadValue), and from a smaller one shows that segment's bytes. So the frame's last
+// pixel is set to each of two colours in turn, put into a 1 x 1 pixmap and read back,
+// with X errors trapped; reading is a round trip, so any error of the put has arrived
+// by then. The server has read the frame when this returns.
+bool ServerReadsFrame(GdkImage* frame, GdkDrawable* drawable) {
+  constexpr uint32_t kProbeColours[] = {0x5AC33C, 0xA53CC3};
+  const int lastX = gdk_image_get_width(frame) - 1;
+  const int lastY = gdk_image_get_height(frame) - 1;
+  auto* lastPixel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(gdk_image_get_pixels(frame)) +
+                                                static_cast<size_t>(lastY) * gdk_image_get_bytes_per_line(frame)) +
+                    lastX;
+  TGObjectRef<GdkPixmap> target(gdk_pixmap_new(drawable, 1, 1, -1), TGObjectRef<GdkPixmap>::TTake::Adopt);
+  TGObjectRef<GdkGC> gc(gdk_gc_new(target.Get()), TGObjectRef<GdkGC>::TTake::Adopt);
+  TErrorTrap trap;
+  bool readBack = true;
+  for (const uint32_t colour : kProbeColours) {
+    *lastPixel = colour;
+    gdk_draw_image(target.Get(), gc.Get(), frame, lastX, lastY, 0, 0, 1, 1);
+    TGObjectRef<GdkImage> shown(gdk_drawable_get_image(target.Get(), 0, 0, 1, 1), TGObjectRef<GdkImage>::TTake::Adopt);
+    readBack = readBack && shown && (gdk_image_get_pixel(shown.Get(), 0, 0) & 0xFFFFFF) == colour;
+  }
+  return trap.Pop() == 0 && readBack;
+}
+
 }  // namespace
 
 TImage::TImage(TComponent* owner) : TControl(owner) {
@@ -258,18 +322,17 @@ void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
 
 // The pixels of a 24-bit picture in (x, y, width, height), which lies inside it. On
 // the usual visual (32 bits a pixel, 8 each of red, green and blue in the machine's
-// byte order) with shared memory, the rows are converted here into a shared image of
-// the display's format that lives as long as the control, and sent with one image
-// put; elsewhere GdkRGB draws them. The X server reads a shared image after the put
-// returns, so the next draw waits for it before writing the image again.
+// byte order) the rows are converted here into a frame of the display's format that
+// lives as long as the control, and sent with one image put; elsewhere GdkRGB draws
+// them. The X server reads a shared frame after the put returns, so the next draw
+// waits for it before writing the frame again.
 void TImage::DrawOpaque(GtkWidget* widget, int x, int y, int width, int height) {
   GdkWindow* window = gtk_widget_get_window(widget);
   GdkGC* gc = gtk_widget_get_style(widget)->fg_gc[GTK_STATE_NORMAL];
   const TBitmap& bitmap = FPicture.Bitmap();
-  GdkVisual* visual = gdk_drawable_get_visual(window);
   if (FFramePending) gdk_display_sync(gdk_drawable_get_display(window));
   FFramePending = false;
-  if (!IsXrgb32(visual) || !FrameFits(visual, width, height)) {
+  if (!IsXrgb32(gdk_drawable_get_visual(window)) || !FrameFits(window, width, height)) {
     gdk_draw_rgb_image(window, gc, x, y, width, height, GDK_RGB_DITHER_NONE,
                        bitmap.ScanLine(y) + static_cast<size_t>(x) * 3, static_cast<gint>(bitmap.RowStride()));
     return;
@@ -285,13 +348,24 @@ void TImage::DrawOpaque(GtkWidget* widget, int x, int y, int width, int height) 
     }
   }
   gdk_draw_image(window, gc, frame, 0, 0, x, y, width, height);
-  FFramePending = true;
+  FFramePending = gdk_image_get_image_type(frame) == GDK_IMAGE_SHARED;
 }
 
-// Makes FFrame a shared image of at least width x height on `visual` in 32-bit
+// Makes FFrame an image of at least width x height on `window`'s visual in 32-bit
 // words of the machine's byte order; answers false, with no frame, where there is no
 // such image (no shared memory on the display). The server has read the old one.
-bool TImage::FrameFits(GdkVisual* visual, int width, int height) {
+//
+// A new frame is a shared image, kept when the X server is seen to read it from this
+// process's memory (ServerReadsFrame; GDK itself traps the errors of the attach, and
+// then gives no image). Where the server reads another segment instead, the display is
+// marked, and this frame and every later new one, of every control on it, is an image
+// in this process's memory whose puts carry the pixels over the connection: the cause
+// lies between this process and the server, so every frame would meet it, and GdkRGB
+// is no way out, as its own shared scratch images meet the same foreign segments. A
+// shared frame that passed is kept: its later puts read the very segment the check
+// read, so they and the syncs after them have nothing left to fail on.
+bool TImage::FrameFits(GdkWindow* window, int width, int height) {
+  GdkVisual* visual = gdk_drawable_get_visual(window);
   GdkImage* frame = FFrame.Get();
   if (frame != nullptr && gdk_image_get_visual(frame) == visual && gdk_image_get_width(frame) >= width &&
       gdk_image_get_height(frame) >= height) {
@@ -302,13 +376,17 @@ bool TImage::FrameFits(GdkVisual* visual, int width, int height) {
     height = std::max(height, gdk_image_get_height(frame));
   }
   FFrame.Reset();
-  FFrame = TGObjectRef<GdkImage>(gdk_image_new(GDK_IMAGE_SHARED, visual, width, height),
+  GdkDisplay* display = gdk_drawable_get_display(window);
+  const bool shared = SharedFramesSeen(display);
+  FFrame = TGObjectRef<GdkImage>(gdk_image_new(shared ? GDK_IMAGE_SHARED : GDK_IMAGE_NORMAL, visual, width, height),
                                  TGObjectRef<GdkImage>::TTake::Adopt);
-  frame = FFrame.Get();
-  if (frame != nullptr && gdk_image_get_bytes_per_pixel(frame) == 4 &&
-      gdk_image_get_byte_order(frame) == (G_BYTE_ORDER == G_LITTLE_ENDIAN ? GDK_LSB_FIRST : GDK_MSB_FIRST)) {
-    return true;
+  if (shared && FFrame && HoldsHostWords(FFrame.Get()) && !ServerReadsFrame(FFrame.Get(), window)) {
+    g_object_set_data(G_OBJECT(display), kSharedFramesUnseenKey, GINT_TO_POINTER(1));
+    FFrame.Reset();
+    FFrame = TGObjectRef<GdkImage>(gdk_image_new(GDK_IMAGE_NORMAL, visual, width, height),
+                                   TGObjectRef<GdkImage>::TTake::Adopt);
   }
+  if (FFrame && HoldsHostWords(FFrame.Get())) return true;
   FFrame.Reset();
   return false;
 }

@@ -5,7 +5,6 @@
 #include "platform/ui/graphics.h"
 
 typedef struct _GdkImage GdkImage;
-typedef struct _GdkVisual GdkVisual;
 typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _GdkDrawable GdkDrawable;
 typedef struct _GdkDrawable GdkPixmap;
@@ -79,7 +78,7 @@ private:
   void LeaveOverlappedPartsOut(bool always);
   void Draw(GtkWidget* widget, const void* exposeEvent);
   void DrawOpaque(GtkWidget* widget, int x, int y, int width, int height);
-  bool FrameFits(GdkVisual* visual, int width, int height);
+  bool FrameFits(GdkWindow* window, int width, int height);
 
   static int OnExpose(GtkWidget* widget, void* event, gpointer self);
   static void OnRealize(GtkWidget* widget, gpointer self);
@@ -93,8 +92,9 @@ private:
 
   TPicture FPicture;
   // A 24-bit picture's pixels in the display's format on their way to the screen:
-  // made at the first draw, grown when needed, kept for the next. Pending: the X
-  // server may still be reading it.
+  // made at the first draw, grown when needed, kept for the next; a shared image
+  // where the X server reads this process's shared memory, else one the puts send
+  // over the connection. Pending: the X server may still be reading a shared one.
   TGObjectRef<GdkImage> FFrame;
   bool FFramePending = false;
   bool FTransparent = false;

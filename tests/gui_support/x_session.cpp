@@ -97,14 +97,16 @@ TCommandResult RunCommand(const std::vector<std::string>& arguments, const std::
   return result;
 }
 
-TXvfb::TXvfb(int width, int height) {
+TXvfb::TXvfb(int width, int height, const std::vector<std::string>& launcher) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
   fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  FPid = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-noreset", "-nolisten",
-                "tcp", "-dpi", "96", "-s", "0"},
-               "", -1, "", pipeFds[0]);
+  const std::vector<std::string> server = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
+                                           "-noreset", "-nolisten", "tcp", "-dpi", "96", "-s", "0"};
+  std::vector<std::string> arguments = launcher;
+  arguments.insert(arguments.end(), server.begin(), server.end());
+  FPid = Spawn(arguments, "", -1, "", pipeFds[0]);
   close(pipeFds[1]);
   // The server writes its display number once it accepts clients.
   std::string number;

@@ -27,16 +27,20 @@ struct TCommandResult {
 TCommandResult RunCommand(const std::vector<std::string>& arguments, const std::string& display = "");
 
 // A private X server (Xvfb -noreset -dpi 96, 24-bit) on a display number it picks
-// itself; killed, by its process id, when this object goes.
+// itself; killed, by its process id, when this object goes. `launcher`, when given,
+// is a command that runs Xvfb in its own place (by exec, as `unshare -i` does), so
+// that the process id is the server's.
 class TXvfb {
 public:
-  explicit TXvfb(int width = 1600, int height = 1300);
+  explicit TXvfb(int width = 1600, int height = 1300, const std::vector<std::string>& launcher = {});
   ~TXvfb();
   TXvfb(const TXvfb&) = delete;
   TXvfb& operator=(const TXvfb&) = delete;
 
   // ":<n>"; empty when the server did not start.
   const std::string& Display() const { return FDisplay; }
+  // The server's process id; -1 when it could not be started.
+  pid_t Pid() const { return FPid; }
 
 private:
   pid_t FPid = -1;

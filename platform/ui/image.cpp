@@ -68,6 +68,10 @@ bool SharedFramesSeen(GdkDisplay* display) {
   return g_object_get_data(G_OBJECT(display), kSharedFramesUnseenKey) == nullptr;
 }
 
+void MarkSharedFramesUnseen(GdkDisplay* display) {
+  g_object_set_data(G_OBJECT(display), kSharedFramesUnseenKey, GINT_TO_POINTER(1));
+}
+
 // X errors that arrive while this object lives are recorded instead of ending the
 // program (GDK's error trap). Pop answers the code of an error recorded (0: none); it
 // belongs after a round trip, which brings the server's answer to every request made
@@ -324,14 +328,11 @@ void TImage::Draw(GtkWidget* widget, const void* exposeEvent) {
 // the usual visual (32 bits a pixel, 8 each of red, green and blue in the machine's
 // byte order) the rows are converted here into a frame of the display's format that
 // lives as long as the control, and sent with one image put; elsewhere GdkRGB draws
-// them. The X server reads a shared frame after the put returns, so the next draw
-// waits for it before writing the frame again.
+// them. No X error of a shared frame's put ends the program.
 void TImage::DrawOpaque(GtkWidget* widget, int x, int y, int width, int height) {
   GdkWindow* window = gtk_widget_get_window(widget);
   GdkGC* gc = gtk_widget_get_style(widget)->fg_gc[GTK_STATE_NORMAL];
   const TBitmap& bitmap = FPicture.Bitmap();
-  if (FFramePending) gdk_display_sync(gdk_drawable_get_display(window));
-  FFramePending = false;
   if (!IsXrgb32(gdk_drawable_get_visual(window)) || !FrameFits(window, width, height)) {
     gdk_draw_rgb_image(window, gc, x, y, width, height, GDK_RGB_DITHER_NONE,
                        bitmap.ScanLine(y) + static_cast<size_t>(x) * 3, static_cast<gint>(bitmap.RowStride()));
@@ -347,8 +348,22 @@ void TImage::DrawOpaque(GtkWidget* widget, int x, int y, int width, int height) 
       to[column] = (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
     }
   }
+  if (gdk_image_get_image_type(frame) != GDK_IMAGE_SHARED) {
+    gdk_draw_image(window, gc, frame, 0, 0, x, y, width, height);
+    return;
+  }
+  // The server reads a shared frame after the put returns. The round trip that ends
+  // the trap brings any error of the put, and lets the next draw write the frame at
+  // once.
+  GdkDisplay* display = gdk_drawable_get_display(window);
+  TErrorTrap trap;
   gdk_draw_image(window, gc, frame, 0, 0, x, y, width, height);
-  FFramePending = gdk_image_get_image_type(frame) == GDK_IMAGE_SHARED;
+  gdk_display_sync(display);
+  if (trap.Pop() == 0) return;
+  // Refused after all: this frame, and every later one, goes over the connection.
+  MarkSharedFramesUnseen(display);
+  FFrame.Reset();
+  DrawOpaque(widget, x, y, width, height);
 }
 
 // Makes FFrame an image of at least width x height on `window`'s visual in 32-bit
@@ -362,8 +377,8 @@ void TImage::DrawOpaque(GtkWidget* widget, int x, int y, int width, int height) 
 // in this process's memory whose puts carry the pixels over the connection: the cause
 // lies between this process and the server, so every frame would meet it, and GdkRGB
 // is no way out, as its own shared scratch images meet the same foreign segments. A
-// shared frame that passed is kept: its later puts read the very segment the check
-// read, so they and the syncs after them have nothing left to fail on.
+// shared frame that passed is kept; should a later put of it fail all the same,
+// DrawOpaque marks the display too.
 bool TImage::FrameFits(GdkWindow* window, int width, int height) {
   GdkVisual* visual = gdk_drawable_get_visual(window);
   GdkImage* frame = FFrame.Get();
@@ -381,7 +396,7 @@ bool TImage::FrameFits(GdkWindow* window, int width, int height) {
   FFrame = TGObjectRef<GdkImage>(gdk_image_new(shared ? GDK_IMAGE_SHARED : GDK_IMAGE_NORMAL, visual, width, height),
                                  TGObjectRef<GdkImage>::TTake::Adopt);
   if (shared && FFrame && HoldsHostWords(FFrame.Get()) && !ServerReadsFrame(FFrame.Get(), window)) {
-    g_object_set_data(G_OBJECT(display), kSharedFramesUnseenKey, GINT_TO_POINTER(1));
+    MarkSharedFramesUnseen(display);
     FFrame.Reset();
     FFrame = TGObjectRef<GdkImage>(gdk_image_new(GDK_IMAGE_NORMAL, visual, width, height),
                                    TGObjectRef<GdkImage>::TTake::Adopt);

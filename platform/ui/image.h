@@ -94,9 +94,8 @@ private:
   // A 24-bit picture's pixels in the display's format on their way to the screen:
   // made at the first draw, grown when needed, kept for the next; a shared image
   // where the X server reads this process's shared memory, else one the puts send
-  // over the connection. Pending: the X server may still be reading a shared one.
+  // over the connection.
   TGObjectRef<GdkImage> FFrame;
-  bool FFramePending = false;
   bool FTransparent = false;
   // The allocation size the window's shape (or the overlay) was last made for.
   int FShapeWidth = -1;

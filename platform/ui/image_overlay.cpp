@@ -23,8 +23,10 @@ namespace {
 
 // The picture as a shaped window showed it, in the format of `widget`'s window (for a
 // windowless control, its parent's): a 24-bit picture as it is, a 32-bit one drawn
-// over the window's background colour by the toolkit's own blend, on the server. The
-// caller owns the pixmap; only the opaque pixels are ever drawn from it.
+// over the window's background colour by the toolkit's own blend, on the server. That
+// blend, into a pixmap made for the window, gives at every depth the colours the
+// picture always had; only its drawing into the window itself went wrong. The caller
+// owns the pixmap; only the opaque pixels are ever drawn from it.
 GdkPixmap* ShownPicture(GtkWidget* widget, const TBitmap& bitmap, int width, int height) {
   GdkPixmap* shown = gdk_pixmap_new(gtk_widget_get_window(widget), width, height, -1);
   GdkGC* gc = gdk_gc_new(shown);

@@ -5,11 +5,11 @@
 #include "platform/ui/graphics.h"
 
 typedef struct _GdkImage GdkImage;
-typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _GdkDrawable GdkDrawable;
 typedef struct _GdkDrawable GdkPixmap;
 typedef struct _GdkDrawable GdkWindow;
 typedef struct _GdkRectangle GdkRectangle;
+typedef struct _GdkGC GdkGC;
 
 #include <vector>
 
@@ -100,10 +100,13 @@ private:
   // The allocation size the window's shape (or the overlay) was last made for.
   int FShapeWidth = -1;
   int FShapeHeight = -1;
-  // Windowless and transparent: the picture as drawn (opaque pixels made over the
-  // background colour, alpha 255; every other pixel alpha 0), the input-only window
-  // shaped like its opaque pixels, and where it was last drawn (parent coordinates).
-  TGObjectRef<GdkPixbuf> FShown;
+  // Windowless and transparent: the picture as drawn, on the server in the parent
+  // window's format (opaque pixels made over the background colour; what lies under
+  // the clear ones is never shown), the context that draws it through the opaque
+  // mask, the input-only window shaped like its opaque pixels, and where it was last
+  // drawn (parent coordinates).
+  TGObjectRef<GdkPixmap> FShown;
+  TGObjectRef<GdkGC> FShownGc;
   GdkWindow* FEventWindow = nullptr;
   TRect FOverlayArea;
   // The shape last given to an opaque control's window; no parts left out: none.

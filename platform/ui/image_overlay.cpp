@@ -5,6 +5,12 @@
 // both plain rectangles, where a shaped window would have the toolkit repaint what
 // its outline uncovers, run by run. An input-only window shaped like the opaque
 // pixels takes the mouse there, as a shaped window would.
+//
+// The picture is copied through a clip mask of its opaque pixels, as a shaped window
+// shows it, not blended by its alpha: the toolkit's alpha drawing does not blend at
+// every depth (on an 8-bit PseudoColor screen, drawn into a window's off-screen
+// buffer, its clear pixels come out black), and a plain copy needs nothing read back
+// from the window it is drawn into.
 #include "platform/ui/image.h"
 
 #include "platform/ui/form.h"
@@ -12,61 +18,31 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdint>
 
 namespace {
 
-// The picture as a shaped window showed it: each pixel of alpha `opaqueAlpha` or more drawn
-// over the window's background colour and made opaque, every other pixel clear. The
-// blend is the toolkit's own, drawn on the server and read back.
-GdkPixbuf* ShownPicture(GtkWidget* widget, const TBitmap& bitmap, int width, int height, uint8_t opaqueAlpha) {
-  GdkPixbuf* shown = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-  guchar* to = gdk_pixbuf_get_pixels(shown);
-  const int toStride = gdk_pixbuf_get_rowstride(shown);
+// The picture as a shaped window showed it, in the format of `widget`'s window (for a
+// windowless control, its parent's): a 24-bit picture as it is, a 32-bit one drawn
+// over the window's background colour by the toolkit's own blend, on the server. That
+// blend, into a pixmap made for the window, gives at every depth the colours the
+// picture always had; only its drawing into the window itself went wrong. The caller
+// owns the pixmap; only the opaque pixels are ever drawn from it.
+GdkPixmap* ShownPicture(GtkWidget* widget, const TBitmap& bitmap, int width, int height) {
+  GdkPixmap* shown = gdk_pixmap_new(gtk_widget_get_window(widget), width, height, -1);
+  GdkGC* gc = gdk_gc_new(shown);
   if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* from = bitmap.ScanLine(y);
-      guchar* row = to + static_cast<size_t>(y) * static_cast<size_t>(toStride);
-      for (int x = 0; x < width; ++x) {
-        row[x * 4] = from[x * 3];
-        row[x * 4 + 1] = from[x * 3 + 1];
-        row[x * 4 + 2] = from[x * 3 + 2];
-        row[x * 4 + 3] = 255;
-      }
-    }
-    return shown;
+    gdk_draw_rgb_image(shown, gc, 0, 0, width, height, GDK_RGB_DITHER_NONE, bitmap.ScanLine(0),
+                       static_cast<gint>(bitmap.RowStride()));
+  } else {
+    gdk_gc_set_rgb_fg_color(gc, &gtk_widget_get_style(widget)->bg[GTK_STATE_NORMAL]);
+    gdk_draw_rectangle(shown, gc, TRUE, 0, 0, width, height);
+    // gdk-pixbuf only reads these pixels while drawing; the data stays the bitmap's.
+    GdkPixbuf* view = gdk_pixbuf_new_from_data(const_cast<guchar*>(bitmap.ScanLine(0)), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               width, height, static_cast<int>(bitmap.RowStride()), nullptr, nullptr);
+    gdk_draw_pixbuf(shown, nullptr, view, 0, 0, 0, 0, width, height, GDK_RGB_DITHER_NONE, 0, 0);
+    g_object_unref(view);
   }
-  GdkWindow* window = gtk_widget_get_window(widget);
-  GdkPixmap* under = gdk_pixmap_new(window, width, height, -1);
-  GdkGC* gc = gdk_gc_new(under);
-  gdk_gc_set_rgb_fg_color(gc, &gtk_widget_get_style(widget)->bg[GTK_STATE_NORMAL]);
-  gdk_draw_rectangle(under, gc, TRUE, 0, 0, width, height);
   g_object_unref(gc);
-  // gdk-pixbuf only reads these pixels while drawing; the data stays the bitmap's.
-  GdkPixbuf* view = gdk_pixbuf_new_from_data(const_cast<guchar*>(bitmap.ScanLine(0)), GDK_COLORSPACE_RGB, TRUE, 8,
-                                             width, height, static_cast<int>(bitmap.RowStride()), nullptr, nullptr);
-  gdk_draw_pixbuf(under, nullptr, view, 0, 0, 0, 0, width, height, GDK_RGB_DITHER_NONE, 0, 0);
-  g_object_unref(view);
-  GdkPixbuf* drawn =
-      gdk_pixbuf_get_from_drawable(nullptr, under, gtk_widget_get_colormap(widget), 0, 0, 0, 0, width, height);
-  g_object_unref(under);
-  const guchar* back = drawn != nullptr ? gdk_pixbuf_get_pixels(drawn) : nullptr;
-  const int backStride = drawn != nullptr ? gdk_pixbuf_get_rowstride(drawn) : 0;
-  const int backChannels = drawn != nullptr ? gdk_pixbuf_get_n_channels(drawn) : 0;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* from = bitmap.ScanLine(y);
-    guchar* row = to + static_cast<size_t>(y) * static_cast<size_t>(toStride);
-    for (int x = 0; x < width; ++x) {
-      const guchar* blended =
-          back != nullptr ? back + static_cast<size_t>(y) * backStride + static_cast<size_t>(x) * backChannels
-                          : from + x * 4;
-      row[x * 4] = blended[0];
-      row[x * 4 + 1] = blended[1];
-      row[x * 4 + 2] = blended[2];
-      row[x * 4 + 3] = from[x * 4 + 3] >= opaqueAlpha ? 255 : 0;
-    }
-  }
-  if (drawn != nullptr) g_object_unref(drawn);
   return shown;
 }
 
@@ -107,15 +83,17 @@ void TImage::UpdateOverlay() {
   const TBitmap& bitmap = FPicture.Bitmap();
   const int width = std::min(bitmap.Width(), Width());
   const int height = std::min(bitmap.Height(), Height());
+  const TGObjectRef<GdkPixmap> mask(OpaqueMask(gtk_widget_get_window(widget)), TGObjectRef<GdkPixmap>::TTake::Adopt);
+  FShownGc.Reset();
   FShown.Reset();
   if (width > 0 && height > 0) {
-    FShown = TGObjectRef<GdkPixbuf>(ShownPicture(widget, bitmap, width, height, kOpaqueAlpha), TGObjectRef<GdkPixbuf>::TTake::Adopt);
+    FShown = TGObjectRef<GdkPixmap>(ShownPicture(widget, bitmap, width, height), TGObjectRef<GdkPixmap>::TTake::Adopt);
+    FShownGc = TGObjectRef<GdkGC>(gdk_gc_new(FShown.Get()), TGObjectRef<GdkGC>::TTake::Adopt);
+    gdk_gc_set_clip_mask(FShownGc.Get(), mask.Get());
+    // A copy from a pixmap has nothing hidden to report.
+    gdk_gc_set_exposures(FShownGc.Get(), FALSE);
   }
-  if (FEventWindow != nullptr) {
-    GdkPixmap* mask = OpaqueMask(FEventWindow);
-    gdk_window_input_shape_combine_mask(FEventWindow, mask, 0, 0);
-    g_object_unref(mask);
-  }
+  if (FEventWindow != nullptr) gdk_window_input_shape_combine_mask(FEventWindow, mask.Get(), 0, 0);
   InvalidateOverlay(area);
 }
 
@@ -162,14 +140,19 @@ bool TImage::IsShownOverlay() const {
   return widget != nullptr && !gtk_widget_get_has_window(widget) && gtk_widget_get_mapped(widget) && FShown;
 }
 
+// Every window of the form has the toolkit's default visual, so FShown, made for the
+// parent's window, copies into each of them.
 void TImage::DrawOverlay(GdkDrawable* target, const GdkRectangle& area, int originX, int originY) const {
   if (!FShown) return;
-  const GdkRectangle picture{originX, originY, gdk_pixbuf_get_width(FShown.Get()),
-                             gdk_pixbuf_get_height(FShown.Get())};
+  int width = 0;
+  int height = 0;
+  gdk_drawable_get_size(FShown.Get(), &width, &height);
+  const GdkRectangle picture{originX, originY, width, height};
   GdkRectangle drawn;
   if (!gdk_rectangle_intersect(&area, &picture, &drawn)) return;
-  gdk_draw_pixbuf(target, nullptr, FShown.Get(), drawn.x - originX, drawn.y - originY, drawn.x, drawn.y, drawn.width,
-                  drawn.height, GDK_RGB_DITHER_NONE, 0, 0);
+  gdk_gc_set_clip_origin(FShownGc.Get(), originX, originY);
+  gdk_draw_drawable(target, FShownGc.Get(), FShown.Get(), drawn.x - originX, drawn.y - originY, drawn.x, drawn.y,
+                    drawn.width, drawn.height);
 }
 
 void TImage::DrawOverlaysAbove(GtkWidget* widget, const GdkRectangle& area) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -97,11 +98,11 @@ TCommandResult RunCommand(const std::vector<std::string>& arguments, const std::
   return result;
 }
 
-TXvfb::TXvfb(int width, int height, const std::vector<std::string>& launcher) {
+TXvfb::TXvfb(int width, int height, int depth, const std::vector<std::string>& launcher) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
   fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   const std::vector<std::string> server = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
                                            "-noreset", "-nolisten", "tcp", "-dpi", "96", "-s", "0"};
   std::vector<std::string> arguments = launcher;
@@ -291,17 +292,58 @@ uint32_t ScreenPixel(const std::string& display, int x, int y) {
 
 std::vector<uint32_t> ScreenPixels(const std::string& display, int x, int y, int width, int height) {
   TDisplayHandle handle = OpenDisplay(display);
-  XImage* image = XGetImage(handle.get(), DefaultRootWindow(handle.get()), x, y, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  std::vector<uint32_t> pixels;
-  if (image == nullptr) return pixels;
-  pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const Window root = DefaultRootWindow(handle.get());
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(handle.get(), root, &attributes)) return {};
+  XImage* image = XGetImage(handle.get(), root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<unsigned long> values;
+  values.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
-    }
+    for (int column = 0; column < width; ++column) values.push_back(XGetPixel(image, column, row));
   }
   XDestroyImage(image);
+
+  std::vector<uint32_t> pixels;
+  pixels.reserve(values.size());
+  if (attributes.visual->c_class == TrueColor) {
+    // import scales each channel's bits to 16 from the visual's masks (the server's
+    // own colormap answers with 8 significant bits, which differs at depth 16).
+    const auto channel = [](unsigned long value, unsigned long mask) {
+      int shift = 0;
+      while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+      }
+      const unsigned long bits = (value >> shift) & mask;
+      return static_cast<uint32_t>(mask != 0 ? (65535UL * bits / mask + 128) / 257 : 0);
+    };
+    for (unsigned long value : values) {
+      pixels.push_back((channel(value, attributes.visual->red_mask) << 16) |
+                       (channel(value, attributes.visual->green_mask) << 8) |
+                       channel(value, attributes.visual->blue_mask));
+    }
+    return pixels;
+  }
+  // Any other visual: each distinct value asked of the colormap once.
+  std::vector<unsigned long> distinct = values;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<XColor> colours(distinct.size());
+  for (size_t i = 0; i < distinct.size(); ++i) colours[i].pixel = distinct[i];
+  // Kept well below the longest request a server without BIG-REQUESTS takes.
+  constexpr size_t kColoursPerQuery = 4096;
+  for (size_t first = 0; first < colours.size(); first += kColoursPerQuery) {
+    const size_t count = std::min(kColoursPerQuery, colours.size() - first);
+    XQueryColors(handle.get(), attributes.colormap, colours.data() + first, static_cast<int>(count));
+  }
+  const auto eightBits = [](unsigned short channel) { return (uint32_t{channel} + 128) / 257; };
+  for (unsigned long value : values) {
+    const XColor& colour = colours[static_cast<size_t>(
+        std::lower_bound(distinct.begin(), distinct.end(), value) - distinct.begin())];
+    pixels.push_back((eightBits(colour.red) << 16) | (eightBits(colour.green) << 8) | eightBits(colour.blue));
+  }
   return pixels;
 }
 

@@ -26,13 +26,14 @@ struct TCommandResult {
 // DISPLAY (when not empty) and waits for it.
 TCommandResult RunCommand(const std::vector<std::string>& arguments, const std::string& display = "");
 
-// A private X server (Xvfb -noreset -dpi 96, 24-bit) on a display number it picks
-// itself; killed, by its process id, when this object goes. `launcher`, when given,
-// is a command that runs Xvfb in its own place (by exec, as `unshare -i` does), so
-// that the process id is the server's.
+// A private X server (Xvfb -noreset -dpi 96) of `depth` bits a pixel on a display
+// number it picks itself; killed, by its process id, when this object goes. Xvfb's
+// screen of depth 24 or 16 is TrueColor, of depth 8 PseudoColor. `launcher`, when
+// given, is a command that runs Xvfb in its own place (by exec, as `unshare -i`
+// does), so that the process id is the server's.
 class TXvfb {
 public:
-  explicit TXvfb(int width = 1600, int height = 1300, const std::vector<std::string>& launcher = {});
+  explicit TXvfb(int width = 1600, int height = 1300, int depth = 24, const std::vector<std::string>& launcher = {});
   ~TXvfb();
   TXvfb(const TXvfb&) = delete;
   TXvfb& operator=(const TXvfb&) = delete;
@@ -117,7 +118,11 @@ bool Screenshot(const std::string& display, const std::string& path);
 // The colour of one screen pixel as 0xRRGGBB.
 uint32_t ScreenPixel(const std::string& display, int x, int y);
 // The colours of a width x height block of the screen from (x, y), row by row, each
-// 0xRRGGBB; empty when the block cannot be read.
+// 0xRRGGBB; empty when the block cannot be read. Read as a screenshot (ImageMagick's
+// import) reads them, so that they compare at every depth: on a TrueColor screen each
+// channel's bits scaled to 16 bits, on any other each pixel value looked up in the
+// root window's colormap; the 16-bit channels then rounded to 8. On a 24-bit
+// TrueColor screen the colour is the pixel value.
 std::vector<uint32_t> ScreenPixels(const std::string& display, int x, int y, int width, int height);
 
 }  // namespace GuiTest

@@ -130,7 +130,7 @@ TEST(ForeignSegmentTest, ShowsEveryFrameWhenTheServerAttachesItsOwnSegments) {
   if (GuiTest::RunCommand({"unshare", "-i", "true"}).ExitCode != 0) {
     GTEST_SKIP() << "IPC namespaces are unavailable here (unshare -i true failed)";
   }
-  GuiTest::TXvfb server(1280, 1024, {"unshare", "-i"});
+  GuiTest::TXvfb server(1280, 1024, 24, {"unshare", "-i"});
   ASSERT_FALSE(server.Display().empty());
   TNamespaceSegments segments(server.Pid(), kServerSegments, kServerSegmentBytes);
   ASSERT_EQ(segments.Count(), kServerSegments);

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -22,6 +27,41 @@ void Pump() { Application.ProcessMessages(); }
 
 void Settle() {
   GuiTest::WaitUntil([] { return false; }, TMilliseconds(300), Pump);
+}
+
+// Handles every pending event, idle task and redraw, and whatever the X server sends
+// back for them, until nothing is left: the screen then shows all that was asked for.
+// A round trip to the server, not a time, says when that is.
+void DrawEverythingPending() {
+  do {
+    Application.ProcessMessages();
+    gdk_window_process_all_updates();
+    gdk_display_sync(gdk_display_get_default());
+  } while (gtk_events_pending());
+}
+
+// Runs this test program again with `arguments`, standard output and error its own,
+// on `display`; answers its exit status, or -1 when it did not start or end normally.
+int RunThisProgram(const std::vector<std::string>& arguments, const std::string& display) {
+  std::vector<std::string> words{"/proc/self/exe"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment{"DISPLAY=" + display};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+  }
+  const auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    for (std::string& text : strings) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+  };
+  std::vector<char*> argv = pointers(words);
+  std::vector<char*> envp = pointers(environment);
+  pid_t child = -1;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class ImageTest : public testing::Test {
@@ -206,6 +246,98 @@ TEST_F(ImageTest, TransparentPictureIsItsOpaquePixelsOverWhatLiesBeneath) {
   }
   // Nothing of it stays where it was.
   EXPECT_EQ(Pixel(100 + 24, 40 + 24), 0x00FF00u);
+}
+
+// Run by TransparentPictureShowsOnlyItsOpaquePixelsAtEveryDepth on a private X
+// server of each depth. The insect is shown over the image area, the form and the
+// button at once, then over fewer of them; the screen is compared as a screenshot
+// shows it, in colours, so that it holds on a PseudoColor screen too. Where the insect
+// is clear the screen shows what it showed before the insect came; where it is opaque
+// it shows something else, the same wherever the insect is; once it goes, nothing of
+// it stays. It keeps off the button's caption: Xvfb draws text on an 8-bit screen
+// from memory it never set, so those pixels differ from one server to the next.
+TEST_F(ImageTest, DISABLED_TransparentPictureOnThisDisplay) {
+  // Away from the button, which would light up beneath the pointer.
+  GuiTest::MovePointer(FDisplay, 1279, 1023);
+  TImage insect(&FForm);
+  ShowInsectOverAreaAndButton(insect, 200, 40);
+  insect.Hide();
+  DrawEverythingPending();
+  constexpr int kWidth = 400;
+  constexpr int kHeight = 300;
+  const std::vector<uint32_t> before = GuiTest::ScreenPixels(FDisplay, FOriginX, FOriginY, kWidth, kHeight);
+  ASSERT_EQ(before.size(), static_cast<size_t>(kWidth) * kHeight);
+  const TBitmap& picture = insect.Picture().Bitmap();
+  ASSERT_EQ(picture.PixelFormat(), TPixelFormat::pf32bit);
+
+  struct TPlace {
+    const char* Over;
+    int Left, Top;
+  };
+  std::vector<uint32_t> firstOpaque;
+  for (const TPlace& place : {TPlace{"the image area, the form and the button", 200, 40},
+                              TPlace{"the image area", 100, 60}, TPlace{"the button and the form", 322, 66},
+                              TPlace{"the form", 300, 180}}) {
+    SCOPED_TRACE(place.Over);
+    const auto beneath = [&](int x, int y) {
+      return before[static_cast<size_t>(place.Top + y) * kWidth + static_cast<size_t>(place.Left + x)];
+    };
+    const auto showing = [&] {
+      return GuiTest::ScreenPixels(FDisplay, FOriginX + place.Left, FOriginY + place.Top, 48, 48);
+    };
+    insect.SetBounds(place.Left, place.Top, 48, 48);
+    insect.Show();
+    DrawEverythingPending();
+    const std::vector<uint32_t> shown = showing();
+    ASSERT_EQ(shown.size(), 48u * 48u);
+    int clearChanged = 0;
+    int opaqueAsBeneath = 0;
+    std::vector<uint32_t> opaque;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 48; ++x) {
+        const uint32_t colour = shown[static_cast<size_t>(y) * 48 + static_cast<size_t>(x)];
+        if (picture.ScanLine(y)[x * 4 + 3] < 128) {
+          clearChanged += colour != beneath(x, y) ? 1 : 0;
+        } else {
+          opaqueAsBeneath += colour == beneath(x, y) ? 1 : 0;
+          opaque.push_back(colour);
+        }
+      }
+    }
+    EXPECT_EQ(clearChanged, 0);
+    EXPECT_EQ(opaqueAsBeneath, 0);
+    if (firstOpaque.empty()) {
+      firstOpaque = opaque;
+    } else {
+      EXPECT_TRUE(opaque == firstOpaque);
+    }
+
+    insect.Hide();
+    DrawEverythingPending();
+    const std::vector<uint32_t> left = showing();
+    ASSERT_EQ(left.size(), 48u * 48u);
+    int stayed = 0;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 48; ++x) {
+        stayed += left[static_cast<size_t>(y) * 48 + static_cast<size_t>(x)] != beneath(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(stayed, 0);
+  }
+}
+
+// The toolkit talks to one display in a process, so each depth runs this program again
+// on a private X server of that depth, for DISABLED_TransparentPictureOnThisDisplay.
+TEST(ImageDepthTest, TransparentPictureShowsOnlyItsOpaquePixelsAtEveryDepth) {
+  for (const int depth : {24, 16, 8}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    GuiTest::TXvfb server(1280, 1024, depth);
+    ASSERT_FALSE(server.Display().empty());
+    EXPECT_EQ(RunThisProgram({"--gtest_filter=ImageTest.DISABLED_TransparentPictureOnThisDisplay",
+                              "--gtest_also_run_disabled_tests"},
+                             server.Display()),
+              0);
+  }
 }
 
 TEST_F(ImageTest, LiesBeneathTheFormsPlainControls) {

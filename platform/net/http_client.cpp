@@ -147,6 +147,8 @@ private:
 
   static curl_socket_t OnOpenSocket(void* context, curlsocktype purpose, curl_sockaddr* address);
   static int OnCloseSocket(void* context, curl_socket_t fd);
+  // Drops the socket of number `fd` from FOpenSockets.
+  void ForgetSocket(curl_socket_t fd);
   // Drops the sockets that are closed, or whose number is another file's by now.
   void ForgetClosedSockets();
 
@@ -310,15 +312,18 @@ curl_socket_t TCurlSession::OnOpenSocket(void* context, curlsocktype purpose, cu
     return fd;
   }
   // An earlier socket of this number was closed without the callback.
-  std::erase_if(session->FOpenSockets, [fd](const TOpenSocket& open) { return open.Fd == fd; });
+  session->ForgetSocket(fd);
   session->FOpenSockets.push_back({fd, made.st_ino});
   return fd;
 }
 
 int TCurlSession::OnCloseSocket(void* context, curl_socket_t fd) {
-  std::erase_if(static_cast<TCurlSession*>(context)->FOpenSockets,
-                [fd](const TOpenSocket& open) { return open.Fd == fd; });
+  static_cast<TCurlSession*>(context)->ForgetSocket(fd);
   return close(fd);
+}
+
+void TCurlSession::ForgetSocket(curl_socket_t fd) {
+  std::erase_if(FOpenSockets, [fd](const TOpenSocket& open) { return open.Fd == fd; });
 }
 
 void TCurlSession::ForgetClosedSockets() {

@@ -392,12 +392,15 @@ bool TImage::FrameFits(GdkWindow* window, int width, int height) {
   }
   FFrame.Reset();
   GdkDisplay* display = gdk_drawable_get_display(window);
-  const bool shared = SharedFramesSeen(display);
-  FFrame = TGObjectRef<GdkImage>(gdk_image_new(shared ? GDK_IMAGE_SHARED : GDK_IMAGE_NORMAL, visual, width, height),
-                                 TGObjectRef<GdkImage>::TTake::Adopt);
-  if (shared && FFrame && HoldsHostWords(FFrame.Get()) && !ServerReadsFrame(FFrame.Get(), window)) {
-    MarkSharedFramesUnseen(display);
-    FFrame.Reset();
+  if (SharedFramesSeen(display)) {
+    FFrame = TGObjectRef<GdkImage>(gdk_image_new(GDK_IMAGE_SHARED, visual, width, height),
+                                   TGObjectRef<GdkImage>::TTake::Adopt);
+    if (FFrame && HoldsHostWords(FFrame.Get()) && !ServerReadsFrame(FFrame.Get(), window)) {
+      MarkSharedFramesUnseen(display);
+      FFrame.Reset();
+    }
+  }
+  if (!SharedFramesSeen(display)) {
     FFrame = TGObjectRef<GdkImage>(gdk_image_new(GDK_IMAGE_NORMAL, visual, width, height),
                                    TGObjectRef<GdkImage>::TTake::Adopt);
   }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -139,6 +140,17 @@ TChildProgram::TChildProgram(const std::vector<std::string>& arguments, const st
 TChildProgram::TChildProgram(const std::vector<std::string>& arguments, const std::string& display,
                              const std::string& workingDirectory, int outputFd)
     : FPid(Spawn(arguments, display, outputFd, workingDirectory)) {}
+
+int RunDisabledTest(const std::string& test, const std::string& display, const std::vector<std::string>& launcher,
+                    TMilliseconds timeout) {
+  std::vector<std::string> arguments = launcher;
+  // The program's own path: "/proc/self/exe" would be the launcher's.
+  arguments.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+  arguments.push_back("--gtest_filter=" + test);
+  arguments.push_back("--gtest_also_run_disabled_tests");
+  TChildProgram child(arguments, display, "", STDOUT_FILENO);
+  return child.Wait(timeout);
+}
 
 TChildProgram::~TChildProgram() {
   if (FPid <= 0 || FEnded) return;

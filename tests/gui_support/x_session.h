@@ -71,6 +71,14 @@ private:
   bool FEnded = false;
 };
 
+// Runs `test`, a disabled test of this test program ("Suite.DISABLED_Name"), in a
+// child process of its own on `display`, through `launcher` when given (a command
+// that runs what follows it, as `unshare -i` does), with the child's standard output
+// this process's own; answers its exit status, -1 when it did not start or end within
+// `timeout` (it is killed then).
+int RunDisabledTest(const std::string& test, const std::string& display, const std::vector<std::string>& launcher = {},
+                    TMilliseconds timeout = TMilliseconds(120000));
+
 // Calls `condition` until it holds or `timeout` passes, calling `pump` (for example
 // one that handles pending GTK events) between tries.
 bool WaitUntil(const std::function<bool()>& condition, TMilliseconds timeout,

@@ -15,10 +15,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,24 +132,10 @@ TEST(ForeignSegmentTest, ShowsEveryFrameWhenTheServerAttachesItsOwnSegments) {
   TNamespaceSegments segments(server.Pid(), kServerSegments, kServerSegmentBytes);
   ASSERT_EQ(segments.Count(), kServerSegments);
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (const char* helper : {"DISABLED_LargeFrameThenSmall", "DISABLED_SmallFrameThenLarge"}) {
     SCOPED_TRACE(helper);
-    // The helper's report: it goes to an unnamed file, read once the helper ends.
-    std::unique_ptr<FILE, int (*)(FILE*)> report(std::tmpfile(), std::fclose);
-    ASSERT_TRUE(report);
-    int exitCode = -1;
-    {
-      GuiTest::TChildProgram drawing({"unshare", "-i", self, std::string("--gtest_filter=ForeignSegmentTest.") + helper,
-                                      "--gtest_also_run_disabled_tests"},
-                                     server.Display(), "", fileno(report.get()));
-      exitCode = drawing.Wait(TMilliseconds(120000));
-    }
-    std::string output;
-    std::rewind(report.get());
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, report.get())) > 0;) output.append(buffer, got);
-    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_EQ(GuiTest::RunDisabledTest(std::string("ForeignSegmentTest.") + helper, server.Display(), {"unshare", "-i"}),
+              0);
   }
 }
 

@@ -8,16 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -38,30 +33,6 @@ void DrawEverythingPending() {
     gdk_window_process_all_updates();
     gdk_display_sync(gdk_display_get_default());
   } while (gtk_events_pending());
-}
-
-// Runs this test program again with `arguments`, standard output and error its own,
-// on `display`; answers its exit status, or -1 when it did not start or end normally.
-int RunThisProgram(const std::vector<std::string>& arguments, const std::string& display) {
-  std::vector<std::string> words{"/proc/self/exe"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> environment{"DISPLAY=" + display};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
-  }
-  const auto pointers = [](std::vector<std::string>& strings) {
-    std::vector<char*> list;
-    for (std::string& text : strings) list.push_back(text.data());
-    list.push_back(nullptr);
-    return list;
-  };
-  std::vector<char*> argv = pointers(words);
-  std::vector<char*> envp = pointers(environment);
-  pid_t child = -1;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class ImageTest : public testing::Test {
@@ -333,10 +304,7 @@ TEST(ImageDepthTest, TransparentPictureShowsOnlyItsOpaquePixelsAtEveryDepth) {
     SCOPED_TRACE("depth " + std::to_string(depth));
     GuiTest::TXvfb server(1280, 1024, depth);
     ASSERT_FALSE(server.Display().empty());
-    EXPECT_EQ(RunThisProgram({"--gtest_filter=ImageTest.DISABLED_TransparentPictureOnThisDisplay",
-                              "--gtest_also_run_disabled_tests"},
-                             server.Display()),
-              0);
+    EXPECT_EQ(GuiTest::RunDisabledTest("ImageTest.DISABLED_TransparentPictureOnThisDisplay", server.Display()), 0);
   }
 }
 
